@@ -8,5 +8,7 @@ function(qorvel_glob_sources out)
   endforeach()
   # OS pieces are chosen here, never by #ifdef in logic.
   list(FILTER files EXCLUDE REGEX "/os/win32/|_win32\\.cpp$")
+  # Test peers installed from npm bring sources of their own.
+  list(FILTER files EXCLUDE REGEX "/node_modules/")
   set(${out} ${files} PARENT_SCOPE)
 endfunction()

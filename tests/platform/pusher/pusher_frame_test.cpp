@@ -1,0 +1,75 @@
+#include "platform/pusher/close_codes.h"
+#include "platform/pusher/pusher_frame.h"
+#include "platform/pusher/socket_url.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace qorvel::pusher {
+namespace {
+
+TEST(PusherFrame, DecodesDoubleEncodedDataAndToleratesObjects) {
+  struct Row {
+    const char* text;
+    Json data;
+  };
+  const Row rows[] = {
+      {R"({"event":"e","data":"{\"id\":\"7\"}"})", Json{{"id", "7"}}},
+      {R"({"event":"e","data":{"id":"7"}})", Json{{"id", "7"}}},
+      {R"({"event":"e","data":"[1,2]"})", Json::array({1, 2})},
+      {R"({"event":"e","data":"not json"})", Json("not json")},
+      {R"({"event":"e","data":"{}"})", Json::object()},
+      {R"({"event":"e"})", Json()},
+  };
+  for (const Row& row : rows) {
+    const auto frame = parseFrame(QString::fromUtf8(row.text));
+    ASSERT_TRUE(frame) << row.text;
+    EXPECT_EQ(frame->data, row.data) << row.text;
+  }
+}
+
+TEST(PusherFrame, ReadsChannelAndRejectsNonFrames) {
+  const auto frame = parseFrame(QStringLiteral(R"({"event":"x","channel":"private-a","data":"1"})"));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->event, QStringLiteral("x"));
+  EXPECT_EQ(frame->channel, QStringLiteral("private-a"));
+  for (const char* bad : {"", "[]", "\"text\"", R"({"data":"{}"})", R"({"event":5})", "{oops"}) {
+    EXPECT_FALSE(parseFrame(QString::fromUtf8(bad))) << bad;
+  }
+}
+
+TEST(PusherFrame, EncodesClientFrames) {
+  EXPECT_EQ(encodeFrame(QStringLiteral("pusher:ping"), Json::object()),
+            QStringLiteral(R"({"event":"pusher:ping","data":{}})"));
+  EXPECT_EQ(encodeFrame(QStringLiteral("e"), Json{{"a", 1}}, QStringLiteral("c")),
+            QStringLiteral(R"({"event":"e","data":{"a":1},"channel":"c"})"));
+}
+
+TEST(PusherCloseCodes, MapRangesToActions) {
+  struct Row {
+    int code;
+    CloseAction action;
+  };
+  const Row rows[] = {{4000, CloseAction::stop},      {4001, CloseAction::stop},
+                      {4099, CloseAction::stop},      {4100, CloseAction::backOff},
+                      {4199, CloseAction::backOff},   {4200, CloseAction::immediate},
+                      {4201, CloseAction::immediate}, {4299, CloseAction::immediate},
+                      {4300, CloseAction::retry},     {1000, CloseAction::retry},
+                      {1006, CloseAction::retry},     {3999, CloseAction::retry}};
+  for (const Row& row : rows) EXPECT_EQ(closeActionFor(row.code), row.action) << row.code;
+}
+
+TEST(PusherSocketUrl, CarriesKeyAndClientQuery) {
+  const QUrl url = socketUrl(QUrl(QStringLiteral("wss://api.example.test:443")),
+                             QStringLiteral("k/ey"), QStringLiteral("qorvel-pusher"),
+                             QStringLiteral("1.2.2"));
+  EXPECT_EQ(url.scheme(), QStringLiteral("wss"));
+  EXPECT_EQ(url.host(), QStringLiteral("api.example.test"));
+  EXPECT_EQ(url.port(), 443);
+  EXPECT_EQ(url.path(QUrl::FullyEncoded), QStringLiteral("/app/k%2Fey"));
+  EXPECT_EQ(url.query(), QStringLiteral("client=qorvel-pusher&version=1.2.2&protocol=7"));
+}
+
+}  // namespace
+}  // namespace qorvel::pusher

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/pusher/pusher_client.h"
+#include "tests/support/fake_pusher_server.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace qorvel::pusher::testing {
+
+using namespace std::chrono_literals;
+
+// Records what a PusherClient reports.
+struct Recorder {
+  std::vector<PusherError> connectionErrors;
+  std::vector<PusherError> subscriptionErrors;
+  QStringList events;  // "channel/event"
+  std::vector<Json> data;
+  int established = 0;
+  int reconnects = 0;
+
+  void attach(PusherClient& client) {
+    QObject::connect(&client, &PusherClient::connectionError,
+                     [this](const PusherError& e) { connectionErrors.push_back(e); });
+    QObject::connect(&client, &PusherClient::subscriptionError,
+                     [this](const PusherError& e) { subscriptionErrors.push_back(e); });
+    QObject::connect(&client, &PusherClient::channelEvent,
+                     [this](const QString& channel, const QString& event, const Json& d) {
+                       events << channel + QLatin1Char('/') + event;
+                       data.push_back(d);
+                     });
+    QObject::connect(&client, &PusherClient::connectionEstablished,
+                     [this](const QString&) { ++established; });
+    QObject::connect(&client, &PusherClient::reconnected, [this] { ++reconnects; });
+  }
+};
+
+inline PusherOptions fastOptions(const test::FakePusherServer& server) {
+  PusherOptions options;
+  options.url = server.appUrl();
+  options.reconnectDelay = 10ms;
+  options.maxReconnectDelay = 40ms;
+  options.handshakeTimeout = 5000ms;
+  return options;
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  return QTest::qWaitFor(condition, timeoutMs);
+}
+
+}  // namespace qorvel::pusher::testing

@@ -1,0 +1,131 @@
+#include "tests/platform/pusher/pusher_test_rig.h"
+#include "tests/support/fake_http_server.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace qorvel::pusher {
+namespace {
+
+using namespace testing;
+using test::FakeHttpServer;
+using test::FakePusherServer;
+using test::ScriptedReply;
+
+class PrivateChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PusherOptions options = fastOptions(server);
+    options.auth.endpoint = http.url("/broadcasting/auth");
+    options.auth.bearerToken = "secret-token";
+    client = std::make_unique<PusherClient>(options);
+    recorder.attach(*client);
+    client->open();
+    ASSERT_TRUE(waitFor([&] { return client->state() == PusherClient::State::connected; }));
+  }
+
+  // A public subscription round trip: whatever the client sent before has reached the server.
+  void subscribeMarker() {
+    client->subscribe("public-marker");
+    ASSERT_TRUE(waitFor([&] { return client->isSubscribed("public-marker"); }));
+  }
+
+  FakePusherServer server;
+  FakeHttpServer http;
+  std::unique_ptr<PusherClient> client;
+  Recorder recorder;
+};
+
+TEST_F(PrivateChannelTest, SubscribesWithTheSignatureOfTheAuthorisationEndpoint) {
+  http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:abc"}}));
+  client->subscribe("private-channels.42");
+  ASSERT_TRUE(waitFor([&] { return client->isSubscribed("private-channels.42"); }));
+
+  ASSERT_EQ(http.requestCount(), 1);
+  const auto& request = http.lastRequest();
+  EXPECT_EQ(request.header("authorization"), "Bearer secret-token");
+  EXPECT_EQ(request.header("accept"), "application/json");
+  EXPECT_EQ(request.header("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(request.body, "socket_id=" + QUrl::toPercentEncoding(client->socketId()) +
+                              "&channel_name=private-channels.42");
+  const auto subscribe = server.framesNamed("pusher:subscribe");
+  ASSERT_EQ(subscribe.size(), 1);
+  EXPECT_EQ(subscribe[0]["data"],
+            Json({{"auth", "key:abc"}, {"channel", "private-channels.42"}}));
+}
+
+TEST_F(PrivateChannelTest, FailedAuthorisationIsReportedAndNothingIsSent) {
+  struct Row {
+    ScriptedReply reply;
+    std::optional<int> status;
+  };
+  const Row rows[] = {
+      {ScriptedReply::json(403, {{"message", "Forbidden"}}), 403},
+      {ScriptedReply::json({{"nothing", "here"}}), 200},
+      {ScriptedReply::raw(200, "<html>"), 200},
+      {ScriptedReply::dropped(), std::nullopt},
+  };
+  int expected = 0;
+  for (const Row& row : rows) {
+    http.on("POST", "/broadcasting/auth", row.reply);
+    client->subscribe("private-x");
+    ++expected;
+    ASSERT_TRUE(waitFor([&] { return int(recorder.subscriptionErrors.size()) == expected; }));
+    const PusherError& error = recorder.subscriptionErrors.back();
+    EXPECT_EQ(error.kind, PusherError::Kind::authorization);
+    EXPECT_EQ(error.channel, "private-x");
+    EXPECT_EQ(error.status, row.status);
+    EXPECT_FALSE(error.message.contains("secret-token"));
+  }
+  EXPECT_TRUE(server.framesNamed("pusher:subscribe").isEmpty());
+}
+
+TEST_F(PrivateChannelTest, SubscriptionErrorFromTheServerIsReported) {
+  http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:bad"}}));
+  server.setSubscribeCheck([](const QString&, const QString&, const QString& auth)
+                               -> std::optional<FakePusherServer::Json> {
+    if (auth == "key:bad") {
+      return FakePusherServer::Json{
+          {"type", "AuthError"}, {"error", "The connection is unauthorized."}, {"status", 401}};
+    }
+    return std::nullopt;
+  });
+  client->subscribe("private-x");
+  ASSERT_TRUE(waitFor([&] { return recorder.subscriptionErrors.size() == 1; }));
+  EXPECT_EQ(recorder.subscriptionErrors[0].kind, PusherError::Kind::subscription);
+  EXPECT_EQ(recorder.subscriptionErrors[0].status, 401);
+  EXPECT_EQ(recorder.subscriptionErrors[0].message, "The connection is unauthorized.");
+  EXPECT_FALSE(client->isSubscribed("private-x"));
+}
+
+TEST_F(PrivateChannelTest, LateSignatureForAnUnsubscribedChannelIsNotUsed) {
+  http.on("POST", "/broadcasting/auth",
+          ScriptedReply::json({{"auth", "key:abc"}}).withDelay(std::chrono::milliseconds(100)));
+  auto* network = client->findChild<QNetworkAccessManager*>();
+  ASSERT_NE(network, nullptr);
+  QSignalSpy answered(network, &QNetworkAccessManager::finished);
+  client->subscribe("private-x");
+  ASSERT_TRUE(http.waitForRequests(1));
+  client->unsubscribe("private-x");
+  ASSERT_TRUE(answered.wait(5000));
+  subscribeMarker();
+  EXPECT_EQ(server.framesNamed("pusher:subscribe").size(), 1);  // the marker's only
+}
+
+TEST_F(PrivateChannelTest, ReconnectionSignsAgainForTheNewSocket) {
+  http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:abc"}}));
+  client->subscribe("private-x");
+  ASSERT_TRUE(waitFor([&] { return client->isSubscribed("private-x"); }));
+  server.closeAll(4200);
+  ASSERT_TRUE(waitFor([&] {
+    return server.connectionCount() == 2 && server.framesNamed(1, "pusher:subscribe").size() == 1;
+  }));
+  ASSERT_EQ(http.requestCount(), 2);
+  EXPECT_TRUE(http.requests()[1].body.contains(
+      QUrl::toPercentEncoding(server.connection(1).socketId)));
+}
+
+}  // namespace
+}  // namespace qorvel::pusher

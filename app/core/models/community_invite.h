@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+namespace qorvel {
+
+// A community's invite code and its shareable link.
+struct CommunityInvite {
+  QString code{};
+  QString url{};
+
+  static CommunityInvite fromJson(const Json& json);
+};
+
+}  // namespace qorvel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+namespace qorvel {
+
+// One emoji on a message, how many reacted with it, and whether the signed-in user did.
+struct MessageReaction {
+  QString emoji{};
+  qint64 count = 0;
+  bool me = false;
+
+  static MessageReaction fromJson(const Json& json);
+};
+
+}  // namespace qorvel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qorvel {
+
+// The quoted message a chat message answers.
+struct MessageReply {
+  QString id{};
+  std::optional<QString> body{};
+  std::optional<QString> authorName{};
+
+  static MessageReply fromJson(const Json& json);
+};
+
+}  // namespace qorvel

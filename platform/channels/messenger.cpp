@@ -1,0 +1,95 @@
+#include "platform/channels/messenger.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHash>
+#include <QObject>
+
+#include <array>
+#include <exception>
+
+namespace qorvel::channels {
+
+namespace {
+
+class LinkEnd;
+
+}  // namespace
+
+struct MessengerLink::State {
+  // Queued work is posted to this object, so it dies with the link.
+  std::unique_ptr<QObject> context = std::make_unique<QObject>();
+  std::array<QHash<QString, MethodCallHandler>, 2> handlers;
+  std::array<std::unique_ptr<LinkEnd>, 2> ends;
+};
+
+namespace {
+
+using State = MessengerLink::State;
+
+void post(const std::shared_ptr<State>& state, std::function<void()> work) {
+  QMetaObject::invokeMethod(state->context.get(), std::move(work), Qt::QueuedConnection);
+}
+
+class LinkEnd final : public Messenger {
+ public:
+  LinkEnd(std::weak_ptr<State> state, int side) : _state(std::move(state)), _side(side) {}
+
+  void send(const QString& channel, MethodCall call, ReplyHandler onReply) override {
+    const auto state = _state.lock();
+    if (!state) return;
+    const int peer = 1 - _side;
+    std::weak_ptr<State> weak = state;
+    post(state, [weak, peer, channel, call = std::move(call), onReply = std::move(onReply)] {
+      const auto state = weak.lock();
+      if (!state) return;
+      ReplyHandler deliver = [weak, onReply](MethodReply reply) {
+        if (!onReply) return;
+        const auto state = weak.lock();
+        if (!state) return;
+        post(state, [onReply, reply = std::move(reply)] { onReply(reply); });
+      };
+      const MethodCallHandler handler = state->handlers[peer].value(channel);
+      if (!handler) {
+        deliver(MethodReply::missingHandler());
+        return;
+      }
+      auto result =
+          std::make_unique<MethodResult>(std::move(deliver), channel + QLatin1Char(' ') + call.method);
+      try {
+        handler(call, std::move(result));
+      } catch (const std::exception& e) {
+        qWarning().noquote() << "handler of" << channel << call.method << "threw:" << e.what();
+      } catch (...) {
+        qWarning().noquote() << "handler of" << channel << call.method << "threw";
+      }
+    });
+  }
+
+  void setHandler(const QString& channel, MethodCallHandler handler) override {
+    const auto state = _state.lock();
+    if (!state) return;
+    if (handler)
+      state->handlers[_side].insert(channel, std::move(handler));
+    else
+      state->handlers[_side].remove(channel);
+  }
+
+ private:
+  std::weak_ptr<State> _state;
+  int _side;
+};
+
+}  // namespace
+
+MessengerLink::MessengerLink() : _state(std::make_shared<State>()) {
+  _state->ends[0] = std::make_unique<LinkEnd>(_state, 0);
+  _state->ends[1] = std::make_unique<LinkEnd>(_state, 1);
+}
+
+MessengerLink::~MessengerLink() = default;
+
+Messenger* MessengerLink::host() const { return _state->ends[0].get(); }
+Messenger* MessengerLink::app() const { return _state->ends[1].get(); }
+
+}  // namespace qorvel::channels

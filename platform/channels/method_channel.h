@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/channels/channel_errors.h"
+#include "platform/channels/messenger.h"
+#include "platform/channels/method_call.h"
+#include "platform/channels/method_result.h"
+#include "platform/channels/value.h"
+
+#include <QCoroTask>
+#include <QString>
+
+namespace qorvel::channels {
+
+// A named channel on one messenger end: calls the other end's handler, or
+// serves calls from it.
+class MethodChannel {
+ public:
+  MethodChannel(Messenger* messenger, QString name);
+
+  const QString& name() const { return _name; }
+  Messenger* messenger() const { return _messenger; }
+
+  // Resolves with the reply's value; throws ChannelError, NotImplementedError
+  // or MissingHostError. Safe to drop the task or the channel while waiting.
+  QCoro::Task<Value> invoke(QString method, Value arguments = {}) const;
+  // Sends without awaiting; onReply may be empty.
+  void invokeMethod(QString method, Value arguments = {}, ReplyHandler onReply = {}) const;
+
+  // An empty handler removes the channel's handler.
+  void setMethodCallHandler(MethodCallHandler handler) const;
+
+ private:
+  Messenger* _messenger;
+  QString _name;
+};
+
+// Awaits one reply on a messenger: `MethodReply r = co_await awaitReply(...)`.
+class ReplyAwaiter {
+ public:
+  ReplyAwaiter(Messenger* messenger, QString channel, MethodCall call);
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting);
+  MethodReply await_resume();
+
+ private:
+  struct Slot;
+  Messenger* _messenger;
+  QString _channel;
+  MethodCall _call;
+  std::shared_ptr<Slot> _slot;
+};
+
+}  // namespace qorvel::channels

@@ -1,0 +1,92 @@
+#include "platform/channels/value.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <ostream>
+
+namespace qorvel::channels {
+
+ValueMap::ValueMap(std::initializer_list<Entry> entries) {
+  for (const auto& [key, value] : entries) insert(key, value);
+}
+
+void ValueMap::insert(Value key, Value value) {
+  const auto it = std::find_if(_entries.begin(), _entries.end(),
+                               [&](const Entry& e) { return e.first == key; });
+  if (it != _entries.end()) {
+    it->second = std::move(value);
+    return;
+  }
+  _entries.emplace_back(std::move(key), std::move(value));
+}
+
+const Value* ValueMap::find(const Value& key) const {
+  for (const auto& entry : _entries) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+const Value* ValueMap::find(const QString& key) const {
+  for (const auto& entry : _entries) {
+    const QString* text = entry.first.ifString();
+    if (text && *text == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+bool ValueMap::operator==(const ValueMap& other) const { return _entries == other._entries; }
+
+const Value* Value::find(const QString& key) const {
+  const ValueMap* map = ifMap();
+  return map ? map->find(key) : nullptr;
+}
+
+QString Value::debugString() const {
+  switch (type()) {
+    case Type::Null:
+      return QStringLiteral("null");
+    case Type::Bool:
+      return *ifBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Type::Int32:
+      return QString::number(*ifInt32());
+    case Type::Int64:
+      return QString::number(*ifInt64()) + QLatin1Char('L');
+    case Type::Double: {
+      QString text = QString::number(*ifDouble(), 'g', 17);
+      if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
+          !text.contains(QLatin1Char('n')))
+        text += QStringLiteral(".0");
+      return text;
+    }
+    case Type::String: {
+      QString text = *ifString();
+      text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+      text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+      return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    case Type::List: {
+      QStringList parts;
+      for (const auto& item : *ifList()) parts << item.debugString();
+      return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    case Type::Map: {
+      QStringList parts;
+      for (const auto& [key, value] : *ifMap())
+        parts << key.debugString() + QStringLiteral(": ") + value.debugString();
+      return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+  }
+  return {};
+}
+
+QDebug operator<<(QDebug debug, const Value& value) {
+  QDebugStateSaver saver(debug);
+  debug.noquote() << value.debugString();
+  return debug;
+}
+
+void PrintTo(const Value& value, std::ostream* os) { *os << value.debugString().toStdString(); }
+
+}  // namespace qorvel::channels

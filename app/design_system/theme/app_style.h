@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace qorvel {
+
+// Fusion with the theme's behaviour hints (tooltips after 500 ms); the look
+// itself comes from the palette and the generated style sheet.
+class AppStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  AppStyle();
+
+  int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
+                const QWidget* widget = nullptr,
+                QStyleHintReturn* returnData = nullptr) const override;
+};
+
+}  // namespace qorvel

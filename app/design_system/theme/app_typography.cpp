@@ -1,0 +1,21 @@
+#include "design_system/theme/app_typography.h"
+
+namespace qorvel {
+
+QStringList appFontFamilies() {
+  return {QStringLiteral("Segoe UI"), QStringLiteral("Microsoft YaHei UI"),
+          QStringLiteral("PingFang SC"), QStringLiteral("WenQuanYi Micro Hei"),
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")};
+}
+
+QFont AppTextStyle::font() const {
+  QFont f;
+  f.setFamilies(appFontFamilies());
+  f.setPixelSize(pixelSize);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  return f;
+}
+
+QFont appBaseFont() { return AppTypography{}.bodyMedium.font(); }
+
+}  // namespace qorvel

@@ -1,5 +1,6 @@
 #include "design_system/theme/app_style.h"
 
+#include <QAbstractItemView>
 #include <QStyleFactory>
 
 namespace qorvel {
@@ -15,6 +16,19 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
       return 0;
     default:
       return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+}
+
+}  // namespace qorvel
+
+namespace qorvel {
+
+void AppStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  // An item view given rows before it was polished keeps them spaced without
+  // the style sheet's item padding; lay them out again once polishing is done.
+  if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+    QMetaObject::invokeMethod(view, &QAbstractItemView::doItemsLayout, Qt::QueuedConnection);
   }
 }
 

@@ -15,6 +15,8 @@ class AppStyle : public QProxyStyle {
   int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
                 const QWidget* widget = nullptr,
                 QStyleHintReturn* returnData = nullptr) const override;
+  using QProxyStyle::polish;
+  void polish(QWidget* widget) override;
 };
 
 }  // namespace qorvel

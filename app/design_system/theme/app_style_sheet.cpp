@@ -126,7 +126,9 @@ QAbstractItemView {
   border: 1px solid {line}; border-radius: 8px; padding: 4px;
   outline: 0px; alternate-background-color: {surfaceContainer};
 }
-QAbstractItemView::item { padding: 8px 10px; border-radius: 6px; border: 0px; }
+QAbstractItemView::item {
+  padding: 8px 10px; border-radius: 6px; border: 0px; background-color: transparent;
+}
 QAbstractItemView::item:hover { background-color: {onSurfaceHover}; }
 QAbstractItemView::item:selected { background-color: {selected}; color: {onSurface}; }
 QListView[flat="true"], QTreeView[flat="true"] {

@@ -75,6 +75,8 @@ QPalette buildPalette(const AppTheme& t) {
   return p;
 }
 
+const AppTheme* appliedTheme = nullptr;
+
 // The platform's own preference, taken before our palette replaces it.
 bool systemPrefersDark() {
   static const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -133,10 +135,14 @@ const AppTheme& AppTheme::forMode(ThemeMode mode) {
   return systemPrefersDark() ? dark() : light();
 }
 
+const AppTheme& AppTheme::current() { return appliedTheme ? *appliedTheme : dark(); }
+
 void applyAppTheme(const AppTheme& theme) {
   systemPrefersDark();  // remember the platform's choice before it is overwritten
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
+  appliedTheme = &theme;
+  // The application takes ownership of the style.
   if (!qobject_cast<AppStyle*>(QApplication::style())) QApplication::setStyle(new AppStyle);
   QApplication::setFont(appBaseFont());
   QApplication::setPalette(theme.palette);

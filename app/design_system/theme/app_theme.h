@@ -34,6 +34,9 @@ class AppTheme {
   static const AppTheme& dark();
   // The theme for a mode; "system" follows the platform's palette at start.
   static const AppTheme& forMode(ThemeMode mode);
+  // The theme applied last (dark before any is applied); custom-painted
+  // elements read their colours from it.
+  static const AppTheme& current();
 
   AppBrightness brightness = AppBrightness::dark;
   AppColorScheme colors;

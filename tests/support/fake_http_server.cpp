@@ -12,21 +12,36 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 422: return "Unprocessable Content";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 422:
+      return "Unprocessable Content";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -138,7 +153,8 @@ QList<MultipartPart> RecordedRequest::multipartParts() const {
     }
     const QByteArray disposition = part.headers.value("content-disposition");
     part.name = QString::fromUtf8(headerParam(disposition, "name").value_or(QByteArray()));
-    if (const auto file = headerParam(disposition, "filename")) part.fileName = QString::fromUtf8(*file);
+    if (const auto file = headerParam(disposition, "filename"))
+      part.fileName = QString::fromUtf8(*file);
     part.contentType = part.headers.value("content-type");
     part.data = body.mid(headEnd + 4, next - (headEnd + 4));
     parts.push_back(part);
@@ -210,13 +226,17 @@ FakeHttpServer::~FakeHttpServer() {
   }
 }
 
-quint16 FakeHttpServer::port() const { return server_.serverPort(); }
+quint16 FakeHttpServer::port() const {
+  return server_.serverPort();
+}
 
 QString FakeHttpServer::origin() const {
   return QStringLiteral("http://127.0.0.1:%1").arg(port());
 }
 
-QUrl FakeHttpServer::url(const QString& path) const { return QUrl(origin() + path); }
+QUrl FakeHttpServer::url(const QString& path) const {
+  return QUrl(origin() + path);
+}
 
 void FakeHttpServer::on(const QByteArray& verb, const QByteArray& rawPath, ScriptedReply reply) {
   auto& replies = routes_[{verb.toUpper(), rawPath}];
@@ -229,7 +249,9 @@ void FakeHttpServer::thenOn(const QByteArray& verb, const QByteArray& rawPath,
   routes_[{verb.toUpper(), rawPath}].push_back(std::move(reply));
 }
 
-void FakeHttpServer::enqueue(ScriptedReply reply) { queue_.push_back(std::move(reply)); }
+void FakeHttpServer::enqueue(ScriptedReply reply) {
+  queue_.push_back(std::move(reply));
+}
 
 void FakeHttpServer::clearScript() {
   routes_.clear();
@@ -280,13 +302,15 @@ void FakeHttpServer::processBuffer(QTcpSocket* socket) {
   request.rawPath = question < 0 ? target : target.left(question);
   request.rawQuery = question < 0 ? QByteArray() : target.mid(question + 1);
   request.path = QUrl::fromPercentEncoding(request.rawPath);
-  for (const auto& [k, v] : QUrlQuery(QString::fromLatin1(request.rawQuery)).queryItems(QUrl::FullyDecoded))
+  for (const auto& [k, v] :
+       QUrlQuery(QString::fromLatin1(request.rawQuery)).queryItems(QUrl::FullyDecoded))
     request.queryItems.append({k, v});
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QByteArray line = lines[i].trimmed();
     const int colon = line.indexOf(':');
     if (colon <= 0) continue;
-    request.headerList.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    request.headerList.append(
+        {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
   }
 
   const qsizetype bodyStart = headEnd + 4;
@@ -306,8 +330,8 @@ void FakeHttpServer::processBuffer(QTcpSocket* socket) {
   buffer.remove(0, consumed);
 
   const QByteArray connection = request.header("connection").toLower();
-  const bool keepAlive = version == "HTTP/1.0" ? connection.contains("keep-alive")
-                                               : !connection.contains("close");
+  const bool keepAlive =
+      version == "HTTP/1.0" ? connection.contains("keep-alive") : !connection.contains("close");
   handle(socket, std::move(request), keepAlive);
 }
 
@@ -355,7 +379,8 @@ void FakeHttpServer::handle(QTcpSocket* socket, RecordedRequest request, bool ke
 }
 
 void FakeHttpServer::writeReply(QTcpSocket* socket, const ScriptedReply& reply, bool keepAlive) {
-  QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+  QByteArray out =
+      "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
   out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";

@@ -33,12 +33,12 @@ struct MultipartPart {
 // One request as it arrived on the wire.
 struct RecordedRequest {
   QByteArray verb;
-  QByteArray rawPath;   // as sent, still percent-encoded, without the query
-  QString path;         // rawPath percent-decoded
-  QByteArray rawQuery;  // as sent, without the "?"
+  QByteArray rawPath;                         // as sent, still percent-encoded, without the query
+  QString path;                               // rawPath percent-decoded
+  QByteArray rawQuery;                        // as sent, without the "?"
   QList<QPair<QString, QString>> queryItems;  // decoded, in order
   QList<QPair<QByteArray, QByteArray>> headerList;  // names lower-case, in order
-  QByteArray body;      // de-chunked
+  QByteArray body;                                  // de-chunked
 
   bool hasHeader(const QByteArray& name) const;
   // The first header with this name (any case); empty when absent.
@@ -110,7 +110,7 @@ class FakeHttpServer : public QObject {
 
  private:
   void onNewConnection();
-    void handle(QTcpSocket* socket, RecordedRequest request, bool keepAlive);
+  void handle(QTcpSocket* socket, RecordedRequest request, bool keepAlive);
   ScriptedReply nextReply(const RecordedRequest& request);
   static void writeReply(QTcpSocket* socket, const ScriptedReply& reply, bool keepAlive);
 

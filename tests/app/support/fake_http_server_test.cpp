@@ -130,7 +130,9 @@ TEST_F(FakeHttpServerTest, ReplaysRouteRepliesInTurnThenRepeatsTheLast) {
   server.thenOn("GET", "/r", ScriptedReply::empty(204));
   int statuses[3];
   for (int& s : statuses)
-    s = finish(manager.get(request("/r")))->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    s = finish(manager.get(request("/r")))
+            ->attribute(QNetworkRequest::HttpStatusCodeAttribute)
+            .toInt();
   EXPECT_EQ(statuses[0], 500);
   EXPECT_EQ(statuses[1], 204);
   EXPECT_EQ(statuses[2], 204);

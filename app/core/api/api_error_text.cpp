@@ -1,0 +1,79 @@
+#include "core/api/api_error_text.h"
+
+#include "core/models/json_read.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace qorvel {
+
+namespace {
+
+const QString kUsernameApiMissingText =
+    QStringLiteral("服务器尚未升级为用户名注册，请先部署最新 API");
+
+const QHash<QString, QString>& knownTexts() {
+  static const QHash<QString, QString> table{
+      {QStringLiteral("validation.required"), QStringLiteral("请填写必填项")},
+      {QStringLiteral("validation.confirmed"), QStringLiteral("两次输入的密码不一致")},
+      {QStringLiteral("validation.unique"), QStringLiteral("该用户名已被占用")},
+      {QStringLiteral("validation.min.string"), QStringLiteral("内容过短")},
+      {QStringLiteral("validation.max.string"), QStringLiteral("内容过长")},
+      {QStringLiteral("validation.regex"), QStringLiteral("用户名格式不正确")},
+      {QStringLiteral("validation.email"), QStringLiteral("邮箱格式不正确")},
+      {QStringLiteral("Server Error"), QStringLiteral("服务器暂时繁忙，请稍后重试")},
+      {QStringLiteral("The password field confirmation does not match."),
+       QStringLiteral("两次输入的密码不一致")},
+      {QStringLiteral("The email field is required."), kUsernameApiMissingText},
+  };
+  return table;
+}
+
+bool isNonEmptyList(const Json& value) {
+  return value.is_array() && !value.empty();
+}
+
+// The text of the first field error, or nullopt to fall through to "message".
+std::optional<QString> fieldErrorText(const Json& errors) {
+  if (const Json* email = json::field(errors, "email")) {
+    const QString text = json::text(isNonEmptyList(*email) ? &email->front() : email);
+    if (text.contains(QLatin1String("required")) || text.contains(QStringLiteral("必须")))
+      return kUsernameApiMissingText;
+  }
+  for (const char* key : {"nickname", "username", "password", "email"}) {
+    const Json* value = json::field(errors, key);
+    if (value != nullptr && isNonEmptyList(*value))
+      return _localizeValidation(json::text(&value->front()));
+  }
+  const Json& first = errors.begin().value();
+  if (isNonEmptyList(first)) return _localizeValidation(json::text(&first.front()));
+  if (!first.is_null() && !first.is_array()) return _localizeValidation(json::text(&first));
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString _extractErrorMessage(const Json& body) {
+  if (!body.is_object()) return kRequestFailedText;
+  if (const Json* errors = json::objectField(body, "errors");
+      errors != nullptr && !errors->empty()) {
+    if (auto text = fieldErrorText(*errors)) return *text;
+  }
+  const QString message = json::text(body, {"message", "error"});
+  if (!message.trimmed().isEmpty()) return _localizeValidation(message);
+  return kRequestFailedText;
+}
+
+QString _localizeValidation(const QString& text) {
+  QString result = text.trimmed();
+  if (result.isEmpty()) return kRequestFailedText;
+  static const QRegularExpression trailingNote(QStringLiteral(R"(\s*\(and \d+ more errors?\)$)"));
+  const QRegularExpressionMatch match = trailingNote.match(result);
+  if (match.hasMatch()) result.remove(match.capturedStart(), match.capturedLength());
+  if (const auto it = knownTexts().constFind(result); it != knownTexts().constEnd()) return *it;
+  if (result.startsWith(QLatin1String("validation.")))
+    return QStringLiteral("输入有误，请检查后重试");
+  return result;
+}
+
+}  // namespace qorvel

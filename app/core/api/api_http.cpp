@@ -1,0 +1,197 @@
+#include "core/api/api_http.h"
+
+#include "core/api/api_error_text.h"
+#include "core/async/detached.h"
+#include "core/errors/errors.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace qorvel {
+
+namespace {
+
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+TransportFailure noReplyFailure(TransportFailure::Kind kind) {
+  return TransportFailure(kind, std::nullopt, ApiException(kRequestFailedText));
+}
+
+TransportFailure::Kind failureKind(QNetworkReply::NetworkError error, bool timedOut,
+                                   bool hasStatus) {
+  if (timedOut) return TransportFailure::Kind::timeout;
+  if (error == QNetworkReply::OperationCanceledError) return TransportFailure::Kind::cancelled;
+  if (hasStatus) return TransportFailure::Kind::badStatus;
+  if (error == QNetworkReply::TimeoutError) return TransportFailure::Kind::timeout;
+  if (error >= QNetworkReply::ConnectionRefusedError &&
+      error < QNetworkReply::OperationCanceledError)
+    return TransportFailure::Kind::connection;
+  if (error == QNetworkReply::TemporaryNetworkFailureError ||
+      error == QNetworkReply::NetworkSessionFailedError ||
+      (error >= QNetworkReply::ProxyConnectionRefusedError &&
+       error <= QNetworkReply::ProxyTimeoutError))
+    return TransportFailure::Kind::connection;
+  return TransportFailure::Kind::other;
+}
+
+Json parseBody(const QByteArray& bytes) {
+  Json body = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  return body.is_discarded() ? Json() : body;
+}
+
+// A server that echoes the request back must not put the token on the screen or in a log.
+QString withoutToken(QString message, const std::optional<QString>& token) {
+  if (token && !token->isEmpty()) message.replace(*token, QStringLiteral("***"));
+  return message;
+}
+
+// Keeps a multipart header parameter from closing its quotes or the header.
+QString headerSafe(QString text) {
+  text.remove(QLatin1Char('"'));
+  text.remove(QLatin1Char('\\'));
+  text.remove(QLatin1Char('\r'));
+  text.remove(QLatin1Char('\n'));
+  return text;
+}
+
+QByteArray imageContentType(const QString& fileName) {
+  const QString lower = fileName.toLower();
+  if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")))
+    return "image/jpeg";
+  if (lower.endsWith(QLatin1String(".gif"))) return "image/gif";
+  if (lower.endsWith(QLatin1String(".png"))) return "image/png";
+  if (lower.endsWith(QLatin1String(".webp"))) return "image/webp";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+QString pathSegment(const QString& id) {
+  if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+    throw noReplyFailure(TransportFailure::Kind::other);
+  return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+ApiHttp::ApiHttp(QString baseUrl, TokenGetter tokenGetter, BanHandler onBanned)
+    : baseUrl_(std::move(baseUrl)),
+      tokenGetter_(std::move(tokenGetter)),
+      onBanned_(std::move(onBanned)),
+      manager_(std::make_unique<QNetworkAccessManager>()) {
+  while (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
+  // Redirects are followed only within the API's own origin, so the bearer
+  // token never travels to another host.
+  manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+ApiHttp::~ApiHttp() = default;
+
+QNetworkRequest ApiHttp::makeRequest(const QString& path, const QueryItems& query,
+                                     const std::optional<QString>& token) const {
+  // Joined as text: resolving "/me" against the base would drop "/api/v1".
+  QByteArray address = (baseUrl_ + path).toUtf8();
+  if (!query.isEmpty()) {
+    QByteArray text;
+    for (const auto& [key, value] : query) {
+      if (!text.isEmpty()) text += '&';
+      text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    address += '?' + text;
+  }
+  QNetworkRequest request(QUrl::fromEncoded(address, QUrl::StrictMode));
+  request.setRawHeader("Accept", "application/json");
+  if (token && !token->isEmpty())
+    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+  return request;
+}
+
+QCoro::Task<ApiReply> ApiHttp::send(const char* verb, QString path, std::optional<Json> body,
+                                    QueryItems query) {
+  const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
+  QNetworkRequest request = makeRequest(path, query, token);
+  QByteArray payload;
+  if (body) {
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    payload = QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  QNetworkReply* reply = qstrcmp(verb, "GET") == 0 && !body
+                             ? manager_->get(request)
+                             : manager_->sendCustomRequest(request, verb, payload);
+  co_return co_await finish(reply, token);
+}
+
+QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, FormFile file) {
+  const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
+  QNetworkRequest request = makeRequest(path, {}, token);
+  auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+  for (const FormField& field : fields) {
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(headerSafe(field.name)));
+    part.setBody(field.value.toUtf8());
+    form->append(part);
+  }
+  QHttpPart filePart;
+  filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                     QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                         .arg(headerSafe(file.field), headerSafe(file.fileName)));
+  filePart.setHeader(QNetworkRequest::ContentTypeHeader, imageContentType(file.fileName));
+  filePart.setBody(file.bytes);
+  form->append(filePart);
+  QNetworkReply* reply = manager_->post(request, form.get());
+  form.release()->setParent(reply);  // the form lives as long as its upload
+  co_return co_await finish(reply, token);
+}
+
+QCoro::Task<ApiReply> ApiHttp::finish(QNetworkReply* rawReply, std::optional<QString> token) {
+  const std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
+
+  // The time-out limits connecting only: it starts when a socket starts
+  // connecting and stops once the connection carries data either way.
+  bool timedOut = false;
+  QTimer connectTimer;
+  connectTimer.setSingleShot(true);
+  connectTimer.setInterval(connectTimeout_);
+  QObject::connect(&connectTimer, &QTimer::timeout, rawReply, [&timedOut, rawReply] {
+    timedOut = true;
+    rawReply->abort();
+  });
+  QObject::connect(rawReply, &QNetworkReply::socketStartedConnecting, &connectTimer,
+                   qOverload<>(&QTimer::start));
+  for (auto signal :
+       {&QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged})
+    QObject::connect(rawReply, signal, &connectTimer, &QTimer::stop);
+  QObject::connect(rawReply, &QNetworkReply::uploadProgress, &connectTimer,
+                   [&connectTimer](qint64 sent, qint64) {
+                     if (sent > 0) connectTimer.stop();
+                   });
+  QObject::connect(rawReply, &QIODevice::readyRead, &connectTimer, &QTimer::stop);
+
+  if (!rawReply->isFinished()) co_await rawReply;
+  connectTimer.stop();
+
+  const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const bool hasStatus = statusAttribute.isValid() && !timedOut;
+  const int status = hasStatus ? statusAttribute.toInt() : 0;
+  const Json body = hasStatus ? parseBody(rawReply->readAll()) : Json();
+  const QNetworkReply::NetworkError error = rawReply->error();
+  if (error == QNetworkReply::NoError && status >= 200 && status <= 299)
+    co_return ApiReply{status, body};
+
+  const QString message =
+      withoutToken(hasStatus ? _extractErrorMessage(body) : kRequestFailedText, token);
+  if (hasStatus && status == 403 && message.contains(QStringLiteral("封禁")) && onBanned_) {
+    guarded([&] { onBanned_(message); }, "api.onBanned");
+  }
+  throw TransportFailure(failureKind(error, timedOut, hasStatus),
+                         hasStatus ? std::optional<int>(status) : std::nullopt,
+                         ApiException(message));
+}
+
+}  // namespace qorvel

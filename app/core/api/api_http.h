@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace qorvel {
+
+// A successful reply: a status from 200 to 299 and the body read as JSON
+// (JSON null when the body is empty or not JSON).
+struct ApiReply {
+  int status = 0;
+  Json body;
+};
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+// A text field of a multipart form.
+struct FormField {
+  QString name;
+  QString value;
+};
+
+// The file part of a multipart form.
+struct FormFile {
+  QString field;
+  QString fileName;
+  QByteArray bytes;
+};
+
+// One id or code as one percent-encoded path segment. A segment that is empty,
+// "." or ".." could still change the path (HTTP stacks resolve dot segments), so
+// it fails like a request without a reply.
+QString pathSegment(const QString& id);
+
+// The HTTP layer of the REST client: base address, headers, connect time-out,
+// bearer token and the error hook that turns every failed request into a
+// TransportFailure carrying the user-facing text.
+class ApiHttp {
+ public:
+  using TokenGetter = std::function<std::optional<QString>()>;
+  using BanHandler = std::function<void(const QString&)>;
+  static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
+
+  // baseUrl is joined with each path as text, e.g. "https://host/api/v1" + "/me".
+  ApiHttp(QString baseUrl, TokenGetter tokenGetter, BanHandler onBanned);
+  ~ApiHttp();
+  ApiHttp(const ApiHttp&) = delete;
+  ApiHttp& operator=(const ApiHttp&) = delete;
+
+  // path starts with "/" and has its ids already placed through pathSegment.
+  // A body, when given, is sent as JSON.
+  QCoro::Task<ApiReply> send(const char* verb, QString path,
+                             std::optional<Json> body = std::nullopt, QueryItems query = {});
+  // POST of a multipart form: the text fields, then the file part.
+  QCoro::Task<ApiReply> sendForm(QString path, QList<FormField> fields, FormFile file);
+
+  // Only the time to connect is limited; tests shorten it.
+  void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+  const QString& baseUrl() const { return baseUrl_; }
+
+ private:
+  QNetworkRequest makeRequest(const QString& path, const QueryItems& query,
+                              const std::optional<QString>& token) const;
+  QCoro::Task<ApiReply> finish(QNetworkReply* reply, std::optional<QString> token);
+
+  QString baseUrl_;
+  TokenGetter tokenGetter_;
+  BanHandler onBanned_;
+  std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
+  std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+}  // namespace qorvel

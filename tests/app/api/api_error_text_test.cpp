@@ -1,0 +1,94 @@
+#include "core/api/api_error_text.h"
+
+#include <gtest/gtest.h>
+
+namespace qorvel {
+namespace {
+
+struct ErrorTextCase {
+  const char* name;
+  const char* body;  // the reply body as sent; key order matters
+  const char* expected;
+};
+
+void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtractErrorMessageTest : public ::testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(ExtractErrorMessageTest, GivesTheUserFacingText) {
+  const ErrorTextCase& c = GetParam();
+  const Json body = Json::parse(c.body, nullptr, false);
+  EXPECT_EQ(_extractErrorMessage(body.is_discarded() ? Json() : body).toStdString(),
+            std::string(c.expected));
+}
+
+const ErrorTextCase kErrorTextCases[] = {
+    {"not an object", R"j([1, 2])j", "请求失败"},
+    {"not json", R"j(<html>)j", "请求失败"},
+    {"empty object", R"j({})j", "请求失败"},
+    {"nickname taken", R"j({"errors": {"nickname": ["validation.unique"]}})j", "该用户名已被占用"},
+    {"email required text", R"j({"errors": {"email": ["The email field is required."]}})j",
+     "服务器尚未升级为用户名注册，请先部署最新 API"},
+    {"email required as plain value", R"j({"errors": {"email": "字段必须填写"}})j",
+     "服务器尚未升级为用户名注册，请先部署最新 API"},
+    {"email other error", R"j({"errors": {"email": ["validation.email"]}})j", "邮箱格式不正确"},
+    {"empty list then server error", R"j({"errors": {"name": []}, "message": "Server Error"})j",
+     "服务器暂时繁忙，请稍后重试"},
+    {"known keys before the first key",
+     R"j({"errors": {"name": ["validation.max.string"], "password": ["validation.confirmed"]}})j",
+     "两次输入的密码不一致"},
+    {"nickname before password",
+     R"j({"errors": {"password": ["validation.min.string"], "nickname": ["validation.regex"]}})j",
+     "用户名格式不正确"},
+    {"first value in the order received (a, b)",
+     R"j({"errors": {"title": ["validation.max.string"], "body": ["validation.required"]}})j",
+     "内容过长"},
+    {"first value in the order received (b, a)",
+     R"j({"errors": {"body": ["validation.required"], "title": ["validation.max.string"]}})j",
+     "请填写必填项"},
+    {"first value a plain text", R"j({"errors": {"name": "Too long"}, "message": "x"})j", "Too long"},
+    {"first value a number", R"j({"errors": {"name": 42}})j", "42"},
+    {"first value null falls to message", R"j({"errors": {"name": null}, "message": "nope"})j", "nope"},
+    {"unknown validation key", R"j({"errors": {"name": ["validation.between.numeric"]}})j",
+     "输入有误，请检查后重试"},
+    {"trailing note removed",
+     R"j({"message": "The name field is required. (and 2 more errors)"})j",
+     "The name field is required."},
+    {"trailing note removed before lookup",
+     R"j({"message": "The password field confirmation does not match. (and 1 more error)"})j",
+     "两次输入的密码不一致"},
+    {"note not at the end stays", R"j({"message": "A (and 2 more errors) B"})j", "A (and 2 more errors) B"},
+    {"error key when message is null", R"j({"message": null, "error": "Server Error"})j",
+     "服务器暂时繁忙，请稍后重试"},
+    {"blank message", R"j({"message": "   "})j", "请求失败"},
+    {"message trimmed", R"j({"message": "  您已被封禁  "})j", "您已被封禁"},
+    {"empty errors object uses message", R"j({"errors": {}, "message": "validation.required"})j",
+     "请填写必填项"},
+    {"errors not an object", R"j({"errors": ["x"], "message": "m"})j", "m"},
+    {"message a number", R"j({"message": 500})j", "500"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtractErrorMessageTest, ::testing::ValuesIn(kErrorTextCases));
+
+TEST(LocalizeValidationTest, LooksUpEveryKnownText) {
+  const std::pair<const char*, const char*> table[] = {
+      {"validation.required", "请填写必填项"},
+      {"validation.confirmed", "两次输入的密码不一致"},
+      {"validation.unique", "该用户名已被占用"},
+      {"validation.min.string", "内容过短"},
+      {"validation.max.string", "内容过长"},
+      {"validation.regex", "用户名格式不正确"},
+      {"validation.email", "邮箱格式不正确"},
+      {"Server Error", "服务器暂时繁忙，请稍后重试"},
+      {"The password field confirmation does not match.", "两次输入的密码不一致"},
+      {"The email field is required.", "服务器尚未升级为用户名注册，请先部署最新 API"},
+      {"server error", "server error"},  // case-sensitive
+      {"", "请求失败"},
+      {" \n ", "请求失败"},
+  };
+  for (const auto& [in, out] : table)
+    EXPECT_EQ(_localizeValidation(QString::fromUtf8(in)).toStdString(), std::string(out)) << in;
+}
+
+}  // namespace
+}  // namespace qorvel

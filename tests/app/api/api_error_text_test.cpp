@@ -11,7 +11,9 @@ struct ErrorTextCase {
   const char* expected;
 };
 
-void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExtractErrorMessageTest : public ::testing::TestWithParam<ErrorTextCase> {};
 
@@ -46,18 +48,20 @@ const ErrorTextCase kErrorTextCases[] = {
     {"first value in the order received (b, a)",
      R"j({"errors": {"body": ["validation.required"], "title": ["validation.max.string"]}})j",
      "请填写必填项"},
-    {"first value a plain text", R"j({"errors": {"name": "Too long"}, "message": "x"})j", "Too long"},
+    {"first value a plain text", R"j({"errors": {"name": "Too long"}, "message": "x"})j",
+     "Too long"},
     {"first value a number", R"j({"errors": {"name": 42}})j", "42"},
-    {"first value null falls to message", R"j({"errors": {"name": null}, "message": "nope"})j", "nope"},
+    {"first value null falls to message", R"j({"errors": {"name": null}, "message": "nope"})j",
+     "nope"},
     {"unknown validation key", R"j({"errors": {"name": ["validation.between.numeric"]}})j",
      "输入有误，请检查后重试"},
-    {"trailing note removed",
-     R"j({"message": "The name field is required. (and 2 more errors)"})j",
+    {"trailing note removed", R"j({"message": "The name field is required. (and 2 more errors)"})j",
      "The name field is required."},
     {"trailing note removed before lookup",
      R"j({"message": "The password field confirmation does not match. (and 1 more error)"})j",
      "两次输入的密码不一致"},
-    {"note not at the end stays", R"j({"message": "A (and 2 more errors) B"})j", "A (and 2 more errors) B"},
+    {"note not at the end stays", R"j({"message": "A (and 2 more errors) B"})j",
+     "A (and 2 more errors) B"},
     {"error key when message is null", R"j({"message": null, "error": "Server Error"})j",
      "服务器暂时繁忙，请稍后重试"},
     {"blank message", R"j({"message": "   "})j", "请求失败"},

@@ -38,7 +38,8 @@ TEST(AppConfigTest, OverridesOnlySecureOrLoopback) {
       {"QORVEL_API_URL", "http://127.4.5.6:8123/api/v1/", "http://127.4.5.6:8123/api/v1"},
       {"QORVEL_API_URL", "http://localhost:80/api/v1", "http://localhost:80/api/v1"},
       {"QORVEL_API_URL", "http://[::1]:9000/api/v1", "http://[::1]:9000/api/v1"},
-      {"QORVEL_API_URL", "https://staging.example.org/api/v1", "https://staging.example.org/api/v1"},
+      {"QORVEL_API_URL", "https://staging.example.org/api/v1",
+       "https://staging.example.org/api/v1"},
       {"QORVEL_API_URL", "http://example.org/api/v1", nullptr},
       {"QORVEL_API_URL", "http://128.0.0.1/api/v1", nullptr},
       {"QORVEL_API_URL", "http://localhost.example.org/api/v1", nullptr},
@@ -54,10 +55,10 @@ TEST(AppConfigTest, OverridesOnlySecureOrLoopback) {
       {"QORVEL_REALTIME_URL", "http://127.0.0.1:6001/app/key", nullptr},
   };
   for (const OverrideCase& c : cases) {
-    const std::function<QString()> read = QByteArray(c.variable) == "QORVEL_API_URL" ? &AppConfig::apiUrl
-                                          : QByteArray(c.variable) == "QORVEL_WEB_URL"
-                                              ? &AppConfig::webUrl
-                                              : &AppConfig::realtimeUrl;
+    const std::function<QString()> read =
+        QByteArray(c.variable) == "QORVEL_API_URL"   ? &AppConfig::apiUrl
+        : QByteArray(c.variable) == "QORVEL_WEB_URL" ? &AppConfig::webUrl
+                                                     : &AppConfig::realtimeUrl;
     const QString builtIn = read();
     ScopedEnv env(c.variable, c.value);
     EXPECT_EQ(read(), c.expected ? QString::fromUtf8(c.expected) : builtIn)
@@ -67,7 +68,8 @@ TEST(AppConfigTest, OverridesOnlySecureOrLoopback) {
 
 TEST(AppConfigTest, AuthorizationAddressSitsAtTheOverriddenHostRoot) {
   ScopedEnv env("QORVEL_API_URL", "http://127.0.0.1:8123/api/v1");
-  EXPECT_EQ(AppConfig::reverbAuthorizationUrl(), QStringLiteral("http://127.0.0.1:8123/broadcasting/auth"));
+  EXPECT_EQ(AppConfig::reverbAuthorizationUrl(),
+            QStringLiteral("http://127.0.0.1:8123/broadcasting/auth"));
 }
 
 }  // namespace

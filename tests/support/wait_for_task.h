@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QEventLoop>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace qorvel::test {
+
+// Runs a task on a nested event loop to its end and returns its result or
+// rethrows its failure. (QCoro::waitFor of QCoro 0.8 never returns when the
+// task throws.)
+template <typename T>
+T waitForTask(QCoro::Task<T> task) {
+  QEventLoop loop;
+  bool done = false;
+  std::exception_ptr failure;
+  std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+  auto runner = [&]() -> QCoro::Task<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+      } else {
+        result.emplace(co_await std::move(task));
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = runner();
+  if (!done) loop.exec();
+  if (failure) std::rethrow_exception(failure);
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+}  // namespace qorvel::test

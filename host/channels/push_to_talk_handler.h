@@ -1,0 +1,42 @@
+#pragma once
+
+#include "host/channels/keyboard_hook.h"
+#include "platform/channels/event_channel.h"
+#include "platform/channels/method_channel.h"
+
+#include <optional>
+
+namespace qorvel::host {
+
+// Serves "app/windows_ptt/methods" and sends clean down/up edges of the
+// watched key on "app/windows_ptt/events" while the application listens.
+class PushToTalkHandler {
+ public:
+  PushToTalkHandler(channels::Messenger* messenger, KeyboardHook* hook);
+  // A held key is reported as released before the hook and channels go.
+  ~PushToTalkHandler();
+
+  // Releases a held key and removes the hook.
+  void stop();
+
+  bool hooked() const { return _hooked; }
+  qint32 watchedKey() const { return _watchedKey; }
+
+ private:
+  void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
+  void start(qint32 virtualKey, channels::MethodResult& result);
+  void onKey(KeyTransition transition, const KeyRecord& record);
+  void releaseHeldKey();
+  void emitKeyEvent(const QString& type, const KeyRecord& record);
+
+  channels::MethodChannel _methods;
+  channels::EventChannel _events;
+  KeyboardHook* _hook;
+  std::optional<channels::EventSink> _sink;
+  bool _hooked = false;
+  qint32 _watchedKey = 0;
+  bool _keyDown = false;
+  KeyRecord _keyDownRecord;
+};
+
+}  // namespace qorvel::host

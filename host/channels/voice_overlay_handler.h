@@ -1,0 +1,34 @@
+#pragma once
+
+#include "host/channels/handler_support.h"
+#include "host/channels/voice_overlay_view.h"
+#include "platform/channels/method_channel.h"
+
+namespace qorvel::host {
+
+// Serves "zandrel/voice_overlay" and keeps what the overlay shows.
+class VoiceOverlayHandler {
+ public:
+  VoiceOverlayHandler(channels::Messenger* messenger, VoiceOverlayView* view);
+  ~VoiceOverlayHandler();
+
+  const VoiceOverlayState& state() const { return _state; }
+
+ private:
+  void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
+  void setConfig(const channels::ValueMap& args);
+  void setSession(const channels::ValueMap& args);
+  QCoro::Task<void> setMembers(QList<OverlayMember> members,
+                               std::unique_ptr<channels::MethodResult> result);
+
+  channels::MethodChannel _channel;
+  VoiceOverlayView* _view;
+  VoiceOverlayState _state;
+  AliveToken _alive = makeAliveToken();
+};
+
+// The member list a "members" value stands for: map elements only, at most
+// 16, unnamed members shown as "用户".
+QList<OverlayMember> overlayMembersFrom(const channels::ValueList& members);
+
+}  // namespace qorvel::host

@@ -4,7 +4,7 @@
 #include "core/images/image_compression.h"
 #include "core/images/image_limits.h"
 #include "image_fixtures.h"
-#include "tests/support/run_task.h"
+#include "tests/support/await_task.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -35,7 +35,7 @@ class ImageUpload : public testing::Test {
   std::optional<PreparedImage> prepare(const std::optional<QString>& path, int maxDimension) {
     picker->path = path;
     ImageUploadService service(picker);
-    return test::runTask(service.pickAndPrepare(maxDimension));
+    return qorvel::testing::awaitTask(service.pickAndPrepare(maxDimension), 60000);
   }
   QString failureOf(const QString& path, int maxDimension = 1024) {
     try {

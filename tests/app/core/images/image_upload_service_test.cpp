@@ -30,7 +30,7 @@ class FakePicker : public ImageFilePicker {
   }
 };
 
-class ImageUpload : public testing::Test {
+class ImageUpload : public ::testing::Test {
  protected:
   std::optional<PreparedImage> prepare(const std::optional<QString>& path, int maxDimension) {
     picker->path = path;
@@ -87,7 +87,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ImageUploadSizes : public ImageUpload, public testing::WithParamInterface<SizeCase> {};
+class ImageUploadSizes : public ImageUpload, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(ImageUploadSizes, BoundsTheLongerSide) {
   const SizeCase& c = GetParam();
@@ -102,10 +102,10 @@ TEST_P(ImageUploadSizes, BoundsTheLongerSide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageUploadSizes,
-    testing::Values(SizeCase{"tallJpeg", "jpeg", {1000, 3000}, 1024, {341, 1024}},
-                    SizeCase{"squarePng", "png", {1500, 1500}, 1024, {1024, 1024}},
-                    SizeCase{"smallWebpKeepsSize", "webp", {300, 200}, 1024, {300, 200}},
-                    SizeCase{"exactBoundKeepsSize", "png", {1024, 600}, 1024, {1024, 600}}),
+    ::testing::Values(SizeCase{"tallJpeg", "jpeg", {1000, 3000}, 1024, {341, 1024}},
+                      SizeCase{"squarePng", "png", {1500, 1500}, 1024, {1024, 1024}},
+                      SizeCase{"smallWebpKeepsSize", "webp", {300, 200}, 1024, {300, 200}},
+                      SizeCase{"exactBoundKeepsSize", "png", {1024, 600}, 1024, {1024, 600}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageUpload, TransparentPixelsBecomeWhite) {
@@ -143,7 +143,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ImageUploadFailures : public ImageUpload, public testing::WithParamInterface<FailureCase> {};
+class ImageUploadFailures : public ImageUpload,
+                            public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ImageUploadFailures, RefusesWithTheUserText) {
   const FailureCase& c = GetParam();
@@ -152,7 +153,7 @@ TEST_P(ImageUploadFailures, RefusesWithTheUserText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageUploadFailures,
-    testing::Values(
+    ::testing::Values(
         FailureCase{"emptyFile", "empty.png", {}, "无法读取所选图片"},
         FailureCase{"emptyGif", "empty.gif", {}, "无法读取所选图片"},
         FailureCase{"brokenJpeg", "broken.jpg", "\xff\xd8\xff not really a jpeg",
@@ -194,7 +195,7 @@ void PrintTo(const NameCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SafeName : public testing::TestWithParam<NameCase> {};
+class SafeName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SafeName, Cleans) {
   EXPECT_EQ(ImageUploadService::_safeName(QString::fromUtf8(GetParam().name),
@@ -204,13 +205,13 @@ TEST_P(SafeName, Cleans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeName,
-    testing::Values(NameCase{"我的照片.PNG", "jpg", "____.jpg"},
-                    NameCase{".png", "jpg", "image.jpg"}, NameCase{"", "gif", "image.gif"},
-                    NameCase{"holiday 2024.final.jpeg", "jpg", "holiday_2024_final.jpg"},
-                    NameCase{"ok_name-1", "jpg", "ok_name-1.jpg"},
-                    NameCase{"trailing.", "jpg", "trailing_.jpg"},
-                    NameCase{"../../etc/passwd.png", "jpg", "______etc_passwd.jpg"},
-                    NameCase{"smile😀.gif", "gif", "smile_.gif"}));
+    ::testing::Values(NameCase{"我的照片.PNG", "jpg", "____.jpg"},
+                      NameCase{".png", "jpg", "image.jpg"}, NameCase{"", "gif", "image.gif"},
+                      NameCase{"holiday 2024.final.jpeg", "jpg", "holiday_2024_final.jpg"},
+                      NameCase{"ok_name-1", "jpg", "ok_name-1.jpg"},
+                      NameCase{"trailing.", "jpg", "trailing_.jpg"},
+                      NameCase{"../../etc/passwd.png", "jpg", "______etc_passwd.jpg"},
+                      NameCase{"smile😀.gif", "gif", "smile_.gif"}));
 
 TEST(FitWithin, KeepsAspectRatioAndPrefersTheWidthWhenSquare) {
   EXPECT_EQ(fitWithin({4000, 3000}, 2048), QSize(2048, 1536));

@@ -18,6 +18,7 @@ struct AppVersionInfo {
 
   // Takes the version object itself (the caller unwraps a "data" envelope).
   static AppVersionInfo fromJson(const Json& json);
+  bool operator==(const AppVersionInfo&) const = default;
 };
 
 }  // namespace qorvel

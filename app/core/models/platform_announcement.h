@@ -14,6 +14,7 @@ struct PlatformAnnouncement {
   QString level = QStringLiteral("info");  // "info", "warning", "urgent"; others act as "info"
 
   static PlatformAnnouncement fromJson(const Json& json);
+  bool operator==(const PlatformAnnouncement&) const = default;
 
   bool isUrgent() const { return level == QStringLiteral("urgent"); }
   bool isWarning() const { return level == QStringLiteral("warning"); }

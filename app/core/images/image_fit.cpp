@@ -1,0 +1,39 @@
+#include "core/images/image_fit.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qorvel {
+
+QImage decodeToCover(const QByteArray& bytes, QSize target) {
+  if (bytes.isEmpty() || target.isEmpty()) return {};
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  const QSize source = reader.size();
+  if (source.isValid() && !source.isEmpty()) {
+    // Let the decoder shrink large pictures itself (cheap for JPEG); never enlarge here.
+    const double scale = std::max(double(target.width()) / source.width(),
+                                  double(target.height()) / source.height());
+    if (scale < 1.0) {
+      reader.setScaledSize(QSize(std::max(1, int(std::ceil(source.width() * scale))),
+                                 std::max(1, int(std::ceil(source.height() * scale)))));
+    }
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  if (image.size() != target) {
+    image = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect crop((image.width() - target.width()) / 2, (image.height() - target.height()) / 2,
+                     target.width(), target.height());
+    image = image.copy(crop);
+  }
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace qorvel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace qorvel {
+
+// Decodes `bytes` and scales the picture to cover `target` (device pixels),
+// cropping the overflow around the centre. A null image when it cannot be decoded.
+// Runs on worker threads: touches nothing but its arguments.
+QImage decodeToCover(const QByteArray& bytes, QSize target);
+
+}  // namespace qorvel

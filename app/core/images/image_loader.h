@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCache>
+#include <QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace qorvel {
+
+// The one loader of remote pictures (avatars, community and message images).
+// It has its own network access manager that never carries the API token, fetches
+// only http and https addresses (redirects included), decodes on worker threads at
+// the size shown and keeps the results in a bounded in-memory cache.
+class ImageLoader : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qsizetype kDefaultCacheBytes = 48 * 1024 * 1024;
+
+  explicit ImageLoader(qsizetype cacheBytes = kDefaultCacheBytes, QObject* parent = nullptr);
+  ~ImageLoader() override;
+
+  // The application's loader, made on first use and owned by the application object.
+  static ImageLoader* shared();
+
+  static bool isFetchable(const QUrl& url);
+
+  // The picture at `url` covering `size` device pixels; a null image when the address
+  // is not fetchable or the download or decoding fails. Never throws.
+  QCoro::Task<QImage> load(QUrl url, QSize size);
+
+  // What the cache holds for `url` at `size`, or a null image.
+  QImage cached(const QUrl& url, QSize size) const;
+
+ signals:
+  void settled(const QString& key, const QImage& image);
+
+ private:
+  QCoro::Task<QByteArray> fetch(QUrl url);
+
+  QNetworkAccessManager* network_;
+  QCache<QString, QImage> cache_;
+  QSet<QString> pending_;
+};
+
+}  // namespace qorvel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+
+namespace qorvel {
+
+// Where the brand icon is kept (built into the program's resources).
+inline constexpr char kBrandIconPath[] = ":/assets/branding/qorvel-icon-rounded-256.png";
+
+// The brand icon, optionally followed by the product name (and, unless
+// compact, the long name under it).
+class AppBrandMark : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AppBrandMark(bool showName = true, bool compact = false, QWidget* parent = nullptr,
+                        const QString& iconPath = QString::fromLatin1(kBrandIconPath));
+
+  bool iconLoaded() const;
+  bool nameShown() const { return name_ != nullptr; }
+  bool longNameShown() const { return longName_ != nullptr; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void applyColors();
+
+  bool compact_;
+  QWidget* icon_;
+  QLabel* name_ = nullptr;
+  QLabel* longName_ = nullptr;
+};
+
+}  // namespace qorvel

@@ -1,0 +1,138 @@
+#include "design_system/overlay/app_dialog.h"
+
+#include "design_system/element_colors.h"
+#include "design_system/typography.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace qorvel {
+
+namespace {
+
+constexpr qreal kRadius = 16;
+constexpr int kPadding = 24;
+
+void setTextColor(QLabel* label, const QColor& color) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
+}
+
+}  // namespace
+
+AppDialog::AppDialog(QString title, QWidget* parent) : QFrame(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_TranslucentBackground);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(kPadding, kPadding, kPadding, 20);
+  layout_->setSpacing(0);
+  title_ = new QLabel(title, this);
+  title_->setFont(appFont(AppTextStyle::titleLarge, font()));
+  title_->setWordWrap(true);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setVisible(!title.isEmpty());
+  layout_->addWidget(title_);
+  layout_->addSpacing(12);
+  layout_->addStretch(1);
+  layout_->addSpacing(24);
+  actions_ = new QHBoxLayout;
+  actions_->setSpacing(8);
+  actions_->addStretch(1);
+  layout_->addLayout(actions_);
+  setAccessibleName(title);
+  applyColors();
+}
+
+void AppDialog::setMessage(const QString& message) {
+  if (!message_) {
+    message_ = new QLabel(this);
+    message_->setFont(appFont(AppTextStyle::bodyMedium, font()));
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    layout_->insertWidget(2, message_);
+    applyColors();
+  }
+  message_->setText(message);
+  setAccessibleDescription(message);
+}
+
+void AppDialog::setBody(QWidget* body) {
+  delete body_;
+  body_ = body;
+  if (body_) layout_->insertWidget(message_ ? 3 : 2, body_);
+}
+
+void AppDialog::addAction(QWidget* action) {
+  action->setParent(this);
+  actions_->addWidget(action);
+}
+
+QString AppDialog::title() const { return title_->text(); }
+
+QString AppDialog::message() const { return message_ ? message_->text() : QString(); }
+
+void AppDialog::finish(const QVariant& result) { close(result, true); }
+
+void AppDialog::dismiss() { close(QVariant(), false); }
+
+void AppDialog::close(const QVariant& result, bool hasResult) {
+  if (closed_) return;
+  closed_ = true;
+  hide();
+  emit closed(result, hasResult);
+  deleteLater();
+}
+
+void AppDialog::paintEvent(QPaintEvent*) {
+  const ElementColors c = elementColors(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(c.dark ? QPen(c.line, 1) : Qt::NoPen);
+  p.setBrush(c.surfaceContainerHigh);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+void AppDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (dismissible_) dismiss();
+    event->accept();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+bool AppDialog::focusNextPrevChild(bool next) {
+  // Keyboard focus stays inside the dialog while it is open.
+  QWidget* current = focusWidget();
+  if (!current || !isAncestorOf(current)) current = this;
+  QWidget* candidate = current;
+  for (int guard = 0; guard < 1000; ++guard) {
+    candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    if (!candidate || candidate == current) break;
+    if ((candidate == this || isAncestorOf(candidate)) &&
+        (candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled() &&
+        candidate->isVisibleTo(this)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
+}
+
+void AppDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyColors();
+  QFrame::changeEvent(event);
+}
+
+void AppDialog::applyColors() {
+  const ElementColors c = elementColors(this);
+  setTextColor(title_, c.onSurface);
+  if (message_) setTextColor(message_, c.onSurfaceVariant);
+}
+
+}  // namespace qorvel

@@ -21,7 +21,8 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr int kTransferTimeoutMs = 30000;
 
-QString cacheKey(const QUrl& url, QSize size) {
+QString cacheKey(QUrl url, QSize size) {
+  url.setUserInfo(QString());
   return QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height()) +
          url.toString(QUrl::FullyEncoded);
 }
@@ -56,6 +57,8 @@ QImage ImageLoader::cached(const QUrl& url, QSize size) const {
 
 QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size) {
   if (!isFetchable(url) || size.isEmpty()) co_return QImage();
+  // Credentials in an address would turn into an Authorization header.
+  url.setUserInfo(QString());
   const QString key = cacheKey(url, size);
   if (const QImage* hit = cache_.object(key)) co_return *hit;
 
@@ -97,9 +100,9 @@ QCoro::Task<QByteArray> ImageLoader::fetch(QUrl url) {
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network_->get(request));
   QNetworkReply* raw = reply.get();
-  // Every hop must stay on http or https.
+  // Every hop must stay on http or https, and carry no credentials.
   connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl& target) {
-    if (isFetchable(target)) {
+    if (isFetchable(target) && target.userInfo().isEmpty()) {
       emit raw->redirectAllowed();
     } else {
       raw->abort();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -105,6 +106,10 @@ void AppDialog::keyPressEvent(QKeyEvent* event) {
   }
   QFrame::keyPressEvent(event);
 }
+
+void AppDialog::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void AppDialog::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 bool AppDialog::focusNextPrevChild(bool next) {
   // Keyboard focus stays inside the dialog while it is open.

@@ -56,6 +56,14 @@ AppDialogLayer::AppDialogLayer(QWidget* window) : QWidget(window) {
   hide();
 }
 
+AppDialogLayer::~AppDialogLayer() {
+  // The dialogs outlive this body (QWidget deletes them later); they must not
+  // call back into a half-destroyed layer.
+  for (const auto& dialog : stack_) {
+    if (dialog) disconnect(dialog, nullptr, this, nullptr);
+  }
+}
+
 AppDialogLayer* AppDialogLayer::existing(QWidget* context) {
   if (!context) return nullptr;
   return context->window()->findChild<AppDialogLayer*>(QString(), Qt::FindDirectChildrenOnly);
@@ -156,6 +164,9 @@ void AppDialogLayer::paintEvent(QPaintEvent*) {
 
 void AppDialogLayer::mousePressEvent(QMouseEvent* event) {
   pressedOnScrim_ = event->button() == Qt::LeftButton;
+  for (const auto& dialog : stack_) {
+    if (dialog && dialog->geometry().contains(event->position().toPoint())) pressedOnScrim_ = false;
+  }
   event->accept();
 }
 
@@ -165,6 +176,9 @@ void AppDialogLayer::mouseReleaseEvent(QMouseEvent* event) {
                      rect().contains(event->position().toPoint());
   pressedOnScrim_ = false;
   if (!click) return;
+  for (const auto& dialog : stack_) {
+    if (dialog && dialog->geometry().contains(event->position().toPoint())) return;
+  }
   if (AppDialog* top = topDialog(); top && top->dismissible()) top->dismiss();
 }
 

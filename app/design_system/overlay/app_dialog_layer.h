@@ -22,6 +22,7 @@ class AppDialogLayer : public QWidget {
   static AppDialogLayer* forWindow(QWidget* context);
   // The layer of `context`'s window if one was made.
   static AppDialogLayer* existing(QWidget* context);
+  ~AppDialogLayer() override;
 
   // Shows `dialog` on top (the layer takes it over).
   void push(AppDialog* dialog);

@@ -22,6 +22,12 @@ QCoro::Task<void> loadInto(QPointer<AppAvatar> avatar, ImageLoader* loader, QUrl
   if (avatar && guard) apply(avatar.data(), image);
 }
 
+bool looksLikeEmoji(const QString& text) {
+  if (text.isEmpty()) return false;
+  const char32_t first = text.toUcs4().value(0);
+  return first >= 0x1F000 || (first >= 0x2600 && first <= 0x27BF);
+}
+
 }  // namespace
 
 AppAvatar::AppAvatar(QString name, std::optional<QString> imageUrl, qreal radius,
@@ -67,9 +73,13 @@ void AppAvatar::setImageLoader(ImageLoader* loader) {
   reload();
 }
 
-bool AppAvatar::wantsImage() const { return imageUrl_ && avatarHasImage(*imageUrl_); }
+bool AppAvatar::wantsImage() const {
+  return imageUrl_ && avatarHasImage(*imageUrl_);
+}
 
-QString AppAvatar::initial() const { return avatarInitial(name_); }
+QString AppAvatar::initial() const {
+  return avatarInitial(name_);
+}
 
 QSize AppAvatar::sizeHint() const {
   // The status dot reaches one pixel beyond the circle's box.
@@ -119,12 +129,19 @@ void AppAvatar::paintEvent(QPaintEvent*) {
     p.drawImage(circle, image_);
     p.restore();
   } else if (!wantsImage()) {
+    const QString letter = initial();
     QFont f = font();
     f.setPixelSize(qMax(8, int(std::round(radius_ * 0.85))));
     f.setWeight(QFont::DemiBold);
+    if (looksLikeEmoji(letter)) {
+      // Prefer the colour emoji font over a monochrome fallback.
+      QStringList families{QStringLiteral("Noto Color Emoji")};
+      families.append(f.families());
+      f.setFamilies(families);
+    }
     p.setFont(f);
     p.setPen(colors.onPrimaryContainer);
-    p.drawText(circle, Qt::AlignCenter, initial());
+    p.drawText(circle, Qt::AlignCenter, letter);
   }
 
   if (statusColor_) {

@@ -1,7 +1,7 @@
 #include "design_system/app_brand_mark.h"
 
 #include "design_system/element_colors.h"
-#include "design_system/typography.h"
+#include "design_system/element_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,8 +47,8 @@ class BrandIcon : public QWidget {
     f.setWeight(QFont::ExtraBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     // The word is wider than the square at the nominal size; shrink it to fit.
-    while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(QStringLiteral("Qorvel")) >
-                                    width() - 4) {
+    while (f.pixelSize() > 6 &&
+           QFontMetrics(f).horizontalAdvance(QStringLiteral("Qorvel")) > width() - 4) {
       f.setPixelSize(f.pixelSize() - 1);
     }
     p.setFont(f);
@@ -81,11 +81,11 @@ AppBrandMark::AppBrandMark(bool showName, bool compact, QWidget* parent, const Q
     column->setSpacing(0);
     column->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     name_ = new QLabel(QStringLiteral("Qorvel"), this);
-    name_->setFont(appFont(AppTextStyle::titleLarge, font()));
+    name_->setFont(kText.titleLarge.font());
     column->addWidget(name_);
     if (!compact) {
       longName_ = new QLabel(QStringLiteral("Qorvelan"), this);
-      QFont f = appFont(AppTextStyle::labelSmall, font());
+      QFont f = kText.labelSmall.font();
       f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
       longName_->setFont(f);
       column->addWidget(longName_);
@@ -96,7 +96,9 @@ AppBrandMark::AppBrandMark(bool showName, bool compact, QWidget* parent, const Q
   applyColors();
 }
 
-bool AppBrandMark::iconLoaded() const { return static_cast<BrandIcon*>(icon_)->loaded(); }
+bool AppBrandMark::iconLoaded() const {
+  return static_cast<BrandIcon*>(icon_)->loaded();
+}
 
 void AppBrandMark::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyColors();

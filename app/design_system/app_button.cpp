@@ -4,8 +4,9 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_progress_spinner.h"
 #include "design_system/element_colors.h"
-#include "design_system/typography.h"
+#include "design_system/element_text.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,7 +24,7 @@ constexpr qreal kRadius = 4;  // the theme's button corner
 struct Face {
   QColor background;  // transparent for outlined
   QColor foreground;
-  QColor border;      // transparent for filled
+  QColor border;  // transparent for filled
 };
 
 Face faceFor(AppButtonVariant variant, bool enabled, const ElementColors& c) {
@@ -35,9 +36,12 @@ Face faceFor(AppButtonVariant variant, bool enabled, const ElementColors& c) {
     return {bg, withOpacity(c.onSurface, 0.38), border};
   }
   switch (variant) {
-    case AppButtonVariant::primary: return {c.filledButton, c.onFilledButton, Qt::transparent};
-    case AppButtonVariant::secondary: return {Qt::transparent, c.primary, c.outline};
-    case AppButtonVariant::danger: return {c.error, c.onError, Qt::transparent};
+    case AppButtonVariant::primary:
+      return {c.filledButton, c.onFilledButton, Qt::transparent};
+    case AppButtonVariant::secondary:
+      return {Qt::transparent, c.primary, c.outline};
+    case AppButtonVariant::danger:
+      return {c.error, c.onError, Qt::transparent};
   }
   return {};
 }
@@ -49,6 +53,12 @@ void paintStateLayer(QPainter& p, const QRectF& box, qreal radius, const QColor&
   p.setPen(Qt::NoPen);
   p.setBrush(withOpacity(foreground, opacity));
   p.drawRoundedRect(box, radius, radius);
+}
+
+// The ring shows only when the keyboard moved the focus here.
+bool byKeyboard(const QFocusEvent* event) {
+  return event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+         event->reason() == Qt::ShortcutFocusReason;
 }
 
 void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, const QColor& color) {
@@ -122,7 +132,7 @@ void AppButton::refreshEnabled() {
 
 QSize AppButton::sizeHint() const {
   // The width follows the label also while busy, so the layout keeps still.
-  const QFontMetrics fm(appFont(AppTextStyle::labelLarge, font()));
+  const QFontMetrics fm(kText.labelLarge.font());
   int width = fm.horizontalAdvance(label_) + 2 * kPadding;
   if (!icon_.isNull()) width += kIconSize + kIconGap - 8;
   return {qMax(width, kMinHeight), kMinHeight};
@@ -140,6 +150,16 @@ void AppButton::leaveEvent(QEvent* e) {
   QAbstractButton::leaveEvent(e);
 }
 
+void AppButton::focusInEvent(QFocusEvent* e) {
+  keyboardFocus_ = byKeyboard(e);
+  QAbstractButton::focusInEvent(e);
+}
+
+void AppButton::focusOutEvent(QFocusEvent* e) {
+  keyboardFocus_ = false;
+  QAbstractButton::focusOutEvent(e);
+}
+
 void AppButton::paintEvent(QPaintEvent*) {
   const ElementColors colors = elementColors(this);
   // Busy keeps the enabled look's colours dimmed like any disabled button.
@@ -152,9 +172,9 @@ void AppButton::paintEvent(QPaintEvent*) {
   p.setBrush(face.background);
   p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
   if (isEnabled()) paintStateLayer(p, box, kRadius, face.foreground, hovered_, isDown());
-  if (hasFocus() && isEnabled()) {
-    paintFocusRing(p, box, kRadius, variant_ == AppButtonVariant::secondary ? colors.primary
-                                                                             : face.foreground);
+  if (hasFocus() && keyboardFocus_ && isEnabled()) {
+    paintFocusRing(p, box, kRadius,
+                   variant_ == AppButtonVariant::secondary ? colors.primary : face.foreground);
   }
 
   if (busy_) {
@@ -164,7 +184,7 @@ void AppButton::paintEvent(QPaintEvent*) {
     return;
   }
 
-  const QFont labelFont = appFont(AppTextStyle::labelLarge, font());
+  const QFont labelFont = kText.labelLarge.font();
   const QFontMetricsF fm(labelFont);
   const qreal textWidth = fm.horizontalAdvance(label_);
   const bool withIcon = !icon_.isNull();
@@ -198,7 +218,7 @@ AppTextButton::AppTextButton(QString label, std::function<void()> onPressed, QWi
 }
 
 QSize AppTextButton::sizeHint() const {
-  const QFontMetrics fm(appFont(AppTextStyle::labelLarge, font()));
+  const QFontMetrics fm(kText.labelLarge.font());
   return {qMax(fm.horizontalAdvance(text()) + 32, kMinHeight), kMinHeight};
 }
 
@@ -214,6 +234,16 @@ void AppTextButton::leaveEvent(QEvent* e) {
   QAbstractButton::leaveEvent(e);
 }
 
+void AppTextButton::focusInEvent(QFocusEvent* e) {
+  keyboardFocus_ = byKeyboard(e);
+  QAbstractButton::focusInEvent(e);
+}
+
+void AppTextButton::focusOutEvent(QFocusEvent* e) {
+  keyboardFocus_ = false;
+  QAbstractButton::focusOutEvent(e);
+}
+
 void AppTextButton::paintEvent(QPaintEvent*) {
   const ElementColors colors = elementColors(this);
   const QColor fg = isEnabled() ? colors.primary : withOpacity(colors.onSurface, 0.38);
@@ -221,8 +251,8 @@ void AppTextButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect());
   if (isEnabled()) paintStateLayer(p, box, kRadius, fg, hovered_, isDown());
-  if (hasFocus() && isEnabled()) paintFocusRing(p, box, kRadius, colors.primary);
-  p.setFont(appFont(AppTextStyle::labelLarge, font()));
+  if (hasFocus() && keyboardFocus_ && isEnabled()) paintFocusRing(p, box, kRadius, colors.primary);
+  p.setFont(kText.labelLarge.font());
   p.setPen(fg);
   p.drawText(box, Qt::AlignCenter, text());
 }

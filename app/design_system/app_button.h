@@ -40,9 +40,12 @@ class AppButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void refreshEnabled();
+  bool keyboardFocus_ = false;
 
   QString label_;
   std::function<void()> onPressed_;
@@ -67,10 +70,13 @@ class AppTextButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   std::function<void()> onPressed_;
   bool hovered_ = false;
+  bool keyboardFocus_ = false;
 };
 
 }  // namespace qorvel

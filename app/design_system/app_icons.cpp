@@ -125,7 +125,9 @@ class VectorIconEngine final : public QIconEngine {
 
 }  // namespace
 
-QIcon appIcon(AppIconKind kind) { return QIcon(new VectorIconEngine(kind)); }
+QIcon appIcon(AppIconKind kind) {
+  return QIcon(new VectorIconEngine(kind));
+}
 
 QPixmap tintedPixmap(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio) {
   const int px = qRound(size * devicePixelRatio);

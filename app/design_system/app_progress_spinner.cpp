@@ -11,9 +11,11 @@ namespace qorvel {
 void paintSpinner(QPainter& painter, const QRectF& box, qreal stroke, const QColor& color,
                   qint64 elapsedMs) {
   // The arc grows and shrinks once per 1.4 s while the whole turns.
-  const double cycle = std::fmod(elapsedMs / 1400.0, 1.0);
-  const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(cycle * 2.0 * M_PI));
-  const double start = std::fmod(elapsedMs * 0.3 + cycle * 180.0, 360.0);
+  // Starting mid-cycle, so even the first frame shows a clear arc.
+  const qint64 t = elapsedMs + 500;
+  const double cycle = std::fmod(t / 1400.0, 1.0);
+  const double sweep = 50.0 + 220.0 * (0.5 - 0.5 * std::cos(cycle * 2.0 * M_PI));
+  const double start = std::fmod(t * 0.3 + cycle * 180.0, 360.0);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap);
@@ -38,15 +40,21 @@ void AppProgressSpinner::setColor(std::optional<QColor> color) {
   update();
 }
 
-QSize AppProgressSpinner::sizeHint() const { return {diameter_, diameter_}; }
+QSize AppProgressSpinner::sizeHint() const {
+  return {diameter_, diameter_};
+}
 
 void AppProgressSpinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintSpinner(p, rect(), stroke_, color_.value_or(elementColors(this).primary), clock_.elapsed());
 }
 
-void AppProgressSpinner::showEvent(QShowEvent*) { frame_.start(); }
+void AppProgressSpinner::showEvent(QShowEvent*) {
+  frame_.start();
+}
 
-void AppProgressSpinner::hideEvent(QHideEvent*) { frame_.stop(); }
+void AppProgressSpinner::hideEvent(QHideEvent*) {
+  frame_.stop();
+}
 
 }  // namespace qorvel

@@ -4,7 +4,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_progress_spinner.h"
 #include "design_system/element_colors.h"
-#include "design_system/typography.h"
+#include "design_system/element_text.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -25,9 +25,9 @@ void setTextColor(QLabel* label, const QColor& color) {
   label->setPalette(p);
 }
 
-QLabel* makeLabel(const QString& text, AppTextStyle style, QWidget* parent) {
+QLabel* makeLabel(const QString& text, const AppTextStyle& style, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFont(appFont(style, parent->font()));
+  label->setFont(style.font());
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
@@ -42,7 +42,7 @@ AppLoadingState::AppLoadingState(QString message, QWidget* parent) : QWidget(par
   spinner_ = new AppProgressSpinner(28, 3, this);
   layout->addWidget(spinner_, 0, Qt::AlignHCenter);
   layout->addSpacing(12);
-  message_ = makeLabel(message, AppTextStyle::bodyMedium, this);
+  message_ = makeLabel(message, kText.bodyMedium, this);
   layout->addWidget(message_, 0, Qt::AlignHCenter);
   layout->setSpacing(0);
   setAccessibleName(message);
@@ -57,14 +57,18 @@ void AppLoadingState::setMessage(const QString& message) {
   QAccessible::updateAccessibility(&event);
 }
 
-QString AppLoadingState::message() const { return message_->text(); }
+QString AppLoadingState::message() const {
+  return message_->text();
+}
 
 void AppLoadingState::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyColors();
   QWidget::changeEvent(event);
 }
 
-void AppLoadingState::applyColors() { setTextColor(message_, elementColors(this).onSurface); }
+void AppLoadingState::applyColors() {
+  setTextColor(message_, elementColors(this).onSurface);
+}
 
 AppEmptyState::AppEmptyState(QIcon icon, QString title, QString message, QWidget* action,
                              QWidget* parent)
@@ -83,10 +87,10 @@ AppEmptyState::AppEmptyState(QIcon icon, QString title, QString message, QWidget
   iconLabel_->setAlignment(Qt::AlignCenter);
   layout->addWidget(iconLabel_, 0, Qt::AlignHCenter);
   layout->addSpacing(16);
-  title_ = makeLabel(title, AppTextStyle::titleMedium, column);
+  title_ = makeLabel(title, kText.titleMedium, column);
   layout->addWidget(title_);
   layout->addSpacing(8);
-  message_ = makeLabel(message, AppTextStyle::bodyMedium, column);
+  message_ = makeLabel(message, kText.bodyMedium, column);
   layout->addWidget(message_);
   if (action_) {
     layout->addSpacing(24);
@@ -97,9 +101,13 @@ AppEmptyState::AppEmptyState(QIcon icon, QString title, QString message, QWidget
   applyColors();
 }
 
-QString AppEmptyState::title() const { return title_->text(); }
+QString AppEmptyState::title() const {
+  return title_->text();
+}
 
-QString AppEmptyState::message() const { return message_->text(); }
+QString AppEmptyState::message() const {
+  return message_->text();
+}
 
 void AppEmptyState::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyColors();
@@ -116,15 +124,18 @@ void AppEmptyState::applyColors() {
 
 AppErrorState::AppErrorState(QString message, QString hint, std::function<void()> onRetry,
                              QWidget* parent)
-    : AppEmptyState(appIcon(AppIconKind::cloudOff), std::move(message), std::move(hint),
-                    [&] {
-                      auto* retry = new AppButton(QStringLiteral("重新加载"), std::move(onRetry),
-                                                  AppButtonVariant::primary);
-                      retry->setButtonIcon(appIcon(AppIconKind::refresh));
-                      return retry;
-                    }(),
-                    parent) {}
+    : AppEmptyState(
+          appIcon(AppIconKind::cloudOff), std::move(message), std::move(hint),
+          [&] {
+            auto* retry = new AppButton(QStringLiteral("重新加载"), std::move(onRetry),
+                                        AppButtonVariant::primary);
+            retry->setButtonIcon(appIcon(AppIconKind::refresh));
+            return retry;
+          }(),
+          parent) {}
 
-AppButton* AppErrorState::retryButton() const { return static_cast<AppButton*>(action()); }
+AppButton* AppErrorState::retryButton() const {
+  return static_cast<AppButton*>(action());
+}
 
 }  // namespace qorvel

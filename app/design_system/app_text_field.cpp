@@ -3,7 +3,7 @@
 #include "core/async/detached.h"
 #include "design_system/app_icons.h"
 #include "design_system/element_colors.h"
-#include "design_system/typography.h"
+#include "design_system/element_text.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -31,9 +31,7 @@ class AppTextFieldBox : public QWidget {
   }
 
   int textLeft() const { return field_->icon_.isNull() ? 16 : 12 + kIconSize + 16; }
-  int textRight() const {
-    return field_->suffix_ ? field_->suffix_->x() - 4 : width() - 16;
-  }
+  int textRight() const { return field_->suffix_ ? field_->suffix_->x() - 4 : width() - 16; }
 
   void place() {
     if (auto* suffix = field_->suffix_) {
@@ -41,7 +39,8 @@ class AppTextFieldBox : public QWidget {
       suffix->setGeometry(width() - 6 - s.width(), (height() - s.height()) / 2, s.width(),
                           s.height());
     }
-    field_->editor_->setGeometry(textLeft(), 24, qMax(0, textRight() - textLeft()), 24);
+    // QLineEdit keeps a 2-pixel inner margin; line the text up with the label.
+    field_->editor_->setGeometry(textLeft() - 2, 24, qMax(0, textRight() - textLeft() + 2), 24);
   }
 
  protected:
@@ -64,15 +63,15 @@ class AppTextFieldBox : public QWidget {
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
 
     if (!field_->icon_.isNull()) {
-      const QPixmap pm = tintedPixmap(field_->icon_, kIconSize, c.onSurfaceVariant,
-                                      devicePixelRatioF());
+      const QPixmap pm =
+          tintedPixmap(field_->icon_, kIconSize, c.onSurfaceVariant, devicePixelRatioF());
       p.drawPixmap(QPointF(12, (height() - kIconSize) / 2.0), pm);
     }
 
     // The label sits in the middle while the field is empty and unfocused, and
     // floats above the text otherwise.
     const qreal t = field_->floatProgress_;
-    QFont f = appFont(AppTextStyle::bodyLarge, font());
+    QFont f = kText.bodyLarge.font();
     f.setPixelSize(qRound(16 - 4 * t));
     p.setFont(f);
     p.setPen(failed ? c.error : focused ? c.primary : c.onSurfaceVariant);
@@ -96,7 +95,7 @@ AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)
   box_ = box;
   editor_ = new QLineEdit(box);
   editor_->setFrame(false);
-  editor_->setFont(appFont(AppTextStyle::bodyLarge, font()));
+  editor_->setFont(kText.bodyLarge.font());
   editor_->setAccessibleName(label_);
   // The box draws the frame; the editor only holds the text.
   editor_->setStyleSheet(QStringLiteral(
@@ -105,7 +104,7 @@ AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)
   layout->addWidget(box_);
 
   errorLabel_ = new QLabel(this);
-  errorLabel_->setFont(appFont(AppTextStyle::bodySmall, font()));
+  errorLabel_->setFont(kText.bodySmall.font());
   errorLabel_->setContentsMargins(16, 0, 16, 0);
   errorLabel_->setWordWrap(true);
   errorLabel_->setTextFormat(Qt::PlainText);
@@ -124,9 +123,13 @@ AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)
   applyColors();
 }
 
-QString AppTextField::text() const { return editor_->text(); }
+QString AppTextField::text() const {
+  return editor_->text();
+}
 
-void AppTextField::setText(const QString& text) { editor_->setText(text); }
+void AppTextField::setText(const QString& text) {
+  editor_->setText(text);
+}
 
 void AppTextField::setSuffixButton(QAbstractButton* button) {
   delete suffix_;
@@ -138,9 +141,13 @@ void AppTextField::setSuffixButton(QAbstractButton* button) {
   static_cast<AppTextFieldBox*>(box_)->place();
 }
 
-void AppTextField::setValidator(AppFieldValidator validator) { validator_ = std::move(validator); }
+void AppTextField::setValidator(AppFieldValidator validator) {
+  validator_ = std::move(validator);
+}
 
-void AppTextField::setTextInputAction(AppTextInputAction action) { action_ = action; }
+void AppTextField::setTextInputAction(AppTextInputAction action) {
+  action_ = action;
+}
 
 void AppTextField::setObscure(bool obscure) {
   editor_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
@@ -187,7 +194,8 @@ void AppTextField::syncFloat(bool animate) {
 }
 
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+  if (watched == editor_ &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     syncFloat(true);
   }
   return QWidget::eventFilter(watched, event);

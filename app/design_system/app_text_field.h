@@ -45,6 +45,8 @@ class AppTextField : public QWidget {
   // Runs the validator and shows its error; true when the text is acceptable.
   bool validate();
   std::optional<QString> errorText() const { return error_; }
+  // Whether the label sits above the text (fully, once its motion ended).
+  bool labelFloating() const { return floatProgress_ == 1.0; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,8 @@ QString avatarInitial(const QString& name) {
   return rest.left(end > 0 ? end : rest.size()).toUpper();
 }
 
-bool avatarHasImage(const QString& imageUrl) { return !imageUrl.trimmed().isEmpty(); }
+bool avatarHasImage(const QString& imageUrl) {
+  return !imageUrl.trimmed().isEmpty();
+}
 
 }  // namespace qorvel

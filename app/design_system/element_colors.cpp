@@ -1,35 +1,43 @@
 #include "design_system/element_colors.h"
 
+#include "design_system/theme/app_theme.h"
+
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
 namespace qorvel {
 
-// Until every screen runs under the app theme, the roles come from the
-// widget's palette; the error colours have no palette role.
+const AppTheme& elementTheme(const QWidget* widget) {
+  // The root installs one theme's palette; a preview may give a subtree the other.
+  const QPalette palette = widget ? widget->palette() : QApplication::palette();
+  return palette.color(QPalette::Window).lightness() < 128 ? AppTheme::dark() : AppTheme::light();
+}
+
 ElementColors elementColors(const QWidget* widget) {
-  const QPalette p = widget ? widget->palette() : QPalette();
+  const AppTheme& theme = elementTheme(widget);
+  const AppColorScheme& s = theme.colors;
   ElementColors c;
-  c.dark = p.color(QPalette::Window).lightness() < 128;
-  c.primary = p.color(QPalette::Highlight);
-  c.onPrimary = p.color(QPalette::HighlightedText);
-  c.primaryContainer = c.primary.lighter(c.dark ? 60 : 160);
-  c.onPrimaryContainer = p.color(QPalette::WindowText);
-  c.error = c.dark ? QColor(0xFFB4AB) : QColor(0xBA1A1A);
-  c.onError = c.dark ? QColor(0x690005) : QColor(0xFFFFFF);
-  c.surface = p.color(QPalette::Window);
-  c.onSurface = p.color(QPalette::WindowText);
-  c.onSurfaceVariant = p.color(QPalette::PlaceholderText);
-  c.surfaceContainerHigh = p.color(QPalette::AlternateBase);
-  c.surfaceContainerHighest = p.color(QPalette::Button);
-  c.outline = p.color(QPalette::Mid);
-  c.line = withOpacity(p.color(QPalette::Mid), 0.7);
-  c.inverseSurface = p.color(QPalette::ToolTipBase);
-  c.onInverseSurface = p.color(QPalette::ToolTipText);
-  c.panel = p.color(QPalette::Base);
-  c.filledButton = c.primary;
-  c.onFilledButton = c.onPrimary;
-  c.scrim = QColor(0, 0, 0, 102);
+  c.dark = theme.isDark();
+  c.primary = s.primary;
+  c.onPrimary = s.onPrimary;
+  c.primaryContainer = s.primaryContainer;
+  c.onPrimaryContainer = s.onPrimaryContainer;
+  c.error = s.error;
+  c.onError = s.onError;
+  c.surface = s.surface;
+  c.onSurface = s.onSurface;
+  c.onSurfaceVariant = s.onSurfaceVariant;
+  c.surfaceContainerHigh = s.surfaceContainerHigh;
+  c.surfaceContainerHighest = s.surfaceContainerHighest;
+  c.outline = s.outline;
+  c.line = theme.line;
+  c.inverseSurface = s.inverseSurface;
+  c.onInverseSurface = s.onInverseSurface;
+  c.panel = theme.cardBackground;
+  c.filledButton = theme.filledButtonBackground;
+  c.onFilledButton = theme.filledButtonForeground;
+  c.scrim = withOpacity(s.scrim, c.dark ? 0.5 : 0.36);
   return c;
 }
 

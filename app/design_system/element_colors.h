@@ -6,6 +6,11 @@ class QWidget;
 
 namespace qorvel {
 
+class AppTheme;
+
+// The theme a widget is drawn in: the dark theme when its palette is dark.
+const AppTheme& elementTheme(const QWidget* widget);
+
 // The theme colours the shared elements paint with, resolved for one widget.
 struct ElementColors {
   bool dark = false;

@@ -84,7 +84,8 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size) {
   }
   if (!self) co_return image;
   pending_.remove(key);
-  if (!image.isNull()) cache_.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+  if (!image.isNull())
+    cache_.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
   emit settled(key, image);
   co_return image;
 }

@@ -10,10 +10,9 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString 
                                        QString confirmLabel) {
   auto* dialog = new AppDialog(std::move(title));
   dialog->setMessage(message);
-  dialog->addAction(
-      new AppTextButton(QStringLiteral("取消"), [dialog] { dialog->finish(false); }));
-  auto* confirm = new AppButton(std::move(confirmLabel), [dialog] { dialog->finish(true); },
-                                AppButtonVariant::danger);
+  dialog->addAction(new AppTextButton(QStringLiteral("取消"), [dialog] { dialog->finish(false); }));
+  auto* confirm = new AppButton(
+      std::move(confirmLabel), [dialog] { dialog->finish(true); }, AppButtonVariant::danger);
   confirm->setObjectName(QStringLiteral("confirmButton"));
   dialog->addAction(confirm);
   const std::optional<bool> confirmed = co_await showAppDialog<bool>(context, dialog);

@@ -1,7 +1,7 @@
 #include "design_system/overlay/app_dialog.h"
 
 #include "design_system/element_colors.h"
-#include "design_system/typography.h"
+#include "design_system/element_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ AppDialog::AppDialog(QString title, QWidget* parent) : QFrame(parent) {
   layout_->setContentsMargins(kPadding, kPadding, kPadding, 20);
   layout_->setSpacing(0);
   title_ = new QLabel(title, this);
-  title_->setFont(appFont(AppTextStyle::titleLarge, font()));
+  title_->setFont(kText.titleLarge.font());
   title_->setWordWrap(true);
   title_->setTextFormat(Qt::PlainText);
   title_->setVisible(!title.isEmpty());
@@ -52,7 +52,7 @@ AppDialog::AppDialog(QString title, QWidget* parent) : QFrame(parent) {
 void AppDialog::setMessage(const QString& message) {
   if (!message_) {
     message_ = new QLabel(this);
-    message_->setFont(appFont(AppTextStyle::bodyMedium, font()));
+    message_->setFont(kText.bodyMedium.font());
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     layout_->insertWidget(2, message_);
@@ -73,13 +73,21 @@ void AppDialog::addAction(QWidget* action) {
   actions_->addWidget(action);
 }
 
-QString AppDialog::title() const { return title_->text(); }
+QString AppDialog::title() const {
+  return title_->text();
+}
 
-QString AppDialog::message() const { return message_ ? message_->text() : QString(); }
+QString AppDialog::message() const {
+  return message_ ? message_->text() : QString();
+}
 
-void AppDialog::finish(const QVariant& result) { close(result, true); }
+void AppDialog::finish(const QVariant& result) {
+  close(result, true);
+}
 
-void AppDialog::dismiss() { close(QVariant(), false); }
+void AppDialog::dismiss() {
+  close(QVariant(), false);
+}
 
 void AppDialog::close(const QVariant& result, bool hasResult) {
   if (closed_) return;
@@ -107,9 +115,13 @@ void AppDialog::keyPressEvent(QKeyEvent* event) {
   QFrame::keyPressEvent(event);
 }
 
-void AppDialog::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void AppDialog::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+}
 
-void AppDialog::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void AppDialog::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+}
 
 bool AppDialog::focusNextPrevChild(bool next) {
   // Keyboard focus stays inside the dialog while it is open.

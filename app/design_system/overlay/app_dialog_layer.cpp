@@ -143,7 +143,9 @@ bool AppDialogLayer::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void AppDialogLayer::resizeEvent(QResizeEvent*) { layoutDialogs(); }
+void AppDialogLayer::resizeEvent(QResizeEvent*) {
+  layoutDialogs();
+}
 
 void AppDialogLayer::paintEvent(QPaintEvent*) {
   const ElementColors c = elementColors(this);

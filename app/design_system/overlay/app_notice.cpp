@@ -1,8 +1,8 @@
 #include "design_system/overlay/app_notice.h"
 
 #include "design_system/element_colors.h"
+#include "design_system/element_text.h"
 #include "design_system/overlay/app_dialog_layer.h"
-#include "design_system/typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,7 +26,7 @@ AppNoticeBar::AppNoticeBar(QWidget* window) : QWidget(window) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 14, 16, 14);
   label_ = new QLabel(this);
-  label_->setFont(appFont(AppTextStyle::bodyMedium, font()));
+  label_->setFont(kText.bodyMedium.font());
   label_->setWordWrap(true);
   label_->setTextFormat(Qt::PlainText);
   row->addWidget(label_);
@@ -60,11 +60,17 @@ void AppNoticeBar::showText(const QString& text) {
   timer_.start();
 }
 
-QString AppNoticeBar::text() const { return label_->text(); }
+QString AppNoticeBar::text() const {
+  return label_->text();
+}
 
-void AppNoticeBar::setDuration(std::chrono::milliseconds duration) { timer_.setInterval(duration); }
+void AppNoticeBar::setDuration(std::chrono::milliseconds duration) {
+  timer_.setInterval(duration);
+}
 
-std::chrono::milliseconds AppNoticeBar::duration() const { return timer_.intervalAsDuration(); }
+std::chrono::milliseconds AppNoticeBar::duration() const {
+  return timer_.intervalAsDuration();
+}
 
 void AppNoticeBar::place() {
   QWidget* window = parentWidget();
@@ -72,8 +78,8 @@ void AppNoticeBar::place() {
   const QFontMetrics fm(label_->font());
   const int natural = fm.horizontalAdvance(label_->text()) + 32 + 2;
   const int w = qMin(available, qMin(kMaxWidth, qMax(kMinWidth, natural)));
-  const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w)
-                                              : sizeHint().height();
+  const int h =
+      layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : sizeHint().height();
   setGeometry((window->width() - w) / 2, window->height() - kMargin - h, w, h);
 }
 

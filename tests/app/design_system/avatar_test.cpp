@@ -26,16 +26,14 @@ TEST_P(AvatarInitialTest, ShowsFirstGraphemeUpperCased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, AvatarInitialTest,
-    ::testing::Values(InitialCase{"alice", "A"}, InitialCase{"Bob", "B"},
-                      InitialCase{"", "?"}, InitialCase{"   ", "?"}, InitialCase{"\t\n", "?"},
-                      InitialCase{"张三", "张"}, InitialCase{"ñandú", "Ñ"},
+    ::testing::Values(InitialCase{"alice", "A"}, InitialCase{"Bob", "B"}, InitialCase{"", "?"},
+                      InitialCase{"   ", "?"}, InitialCase{"\t\n", "?"}, InitialCase{"张三", "张"},
+                      InitialCase{"ñandú", "Ñ"},
                       // A combining mark belongs to its letter.
-                      InitialCase{"e\xCC\x81tienne", "E\xCC\x81"},
-                      InitialCase{"😀 smile", "😀"},
+                      InitialCase{"e\xCC\x81tienne", "E\xCC\x81"}, InitialCase{"😀 smile", "😀"},
                       // A family emoji is one character made of several code points.
                       InitialCase{"👨‍👩‍👧 home", "👨‍👩‍👧"},
-                      InitialCase{"🇨🇳china", "🇨🇳"},
-                      InitialCase{"👍🏽ok", "👍🏽"},
+                      InitialCase{"🇨🇳china", "🇨🇳"}, InitialCase{"👍🏽ok", "👍🏽"},
                       // Leading blanks are skipped rather than shown as an empty circle.
                       InitialCase{"  zoe", "Z"}, InitialCase{"7up", "7"}));
 

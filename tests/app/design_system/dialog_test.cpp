@@ -39,10 +39,10 @@ class DialogTest : public ::testing::Test {
 
   AppDialog* openConfirm() {
     confirmOpened = true;
-    test::storeResult(showAppConfirmDialog(window.get(), QStringLiteral("删除频道"),
-                                           QStringLiteral("确定要删除「闲聊」吗？"),
-                                           QStringLiteral("删除")),
-                      &result);
+    test::storeResult(
+        showAppConfirmDialog(window.get(), QStringLiteral("删除频道"),
+                             QStringLiteral("确定要删除「闲聊」吗？"), QStringLiteral("删除")),
+        &result);
     AppDialogLayer* layer = AppDialogLayer::existing(window.get());
     EXPECT_NE(layer, nullptr);
     return layer ? layer->topDialog() : nullptr;
@@ -148,8 +148,8 @@ TEST_F(DialogTest, TypedResultAndEditorsReleasedAfterClose) {
   auto* editor = new QLineEdit;
   dialog->setBody(editor);
   QPointer<QLineEdit> watch(editor);
-  dialog->addAction(new AppButton(
-      QStringLiteral("保存"), [dialog, editor] { dialog->finish(editor->text().trimmed()); }));
+  dialog->addAction(new AppButton(QStringLiteral("保存"),
+                                  [dialog, editor] { dialog->finish(editor->text().trimmed()); }));
   std::optional<std::optional<QString>> outcome;
   test::storeResult(showAppDialog<QString>(window.get(), dialog), &outcome);
   // The editor gets the keyboard when the dialog opens.

@@ -112,9 +112,10 @@ TEST_F(ImageLoaderTest, FollowsRedirectsOnlyToHttp) {
                 "Location", server.url(QStringLiteral("/b.png")).toString().toUtf8()));
   server.on("GET", "/to-file",
             test::ScriptedReply::raw(302, "").withHeader("Location", "file:///etc/hostname"));
-  server.on("GET", "/to-credentials",
-            test::ScriptedReply::raw(302, "").withHeader(
-                "Location", ("http://u:p@127.0.0.1:" + QByteArray::number(server.port()) + "/b.png")));
+  server.on(
+      "GET", "/to-credentials",
+      test::ScriptedReply::raw(302, "").withHeader(
+          "Location", ("http://u:p@127.0.0.1:" + QByteArray::number(server.port()) + "/b.png")));
 
   EXPECT_FALSE(load(server.url(QStringLiteral("/to-http"))).isNull());
   EXPECT_EQ(server.requestCount(), 2);

@@ -11,9 +11,8 @@ namespace qorvel::test {
 // can drive the UI and then wait for the outcome.
 template <typename T>
 void storeResult(QCoro::Task<T> task, std::optional<T>* out) {
-  [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> {
-    *o = co_await std::move(t);
-  }(std::move(task), out);
+  [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<void> { *o = co_await std::move(t); }(
+                                                std::move(task), out);
 }
 
 }  // namespace qorvel::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/channels/method_channel.h"
+
+#include <QCoroTask>
+
+namespace qorvel {
+
+class WindowManager;
+
+// Hides the window to the host's tray or quits the program through the host,
+// falling back to the window manager when the host's channel call fails.
+class DesktopShellController {
+ public:
+  DesktopShellController(channels::Messenger* messenger, WindowManager* windowManager);
+
+  // "ensureTray" then "hideToTray"; on failure the window is minimised rather
+  // than hidden, since without the host's tray nothing could bring it back.
+  QCoro::Task<void> hideToTray();
+  // "quit"; on failure close prevention is turned off and the window closed.
+  QCoro::Task<void> quitApp();
+
+ private:
+  channels::MethodChannel channel_;
+  WindowManager* windowManager_;
+};
+
+}  // namespace qorvel

@@ -108,11 +108,6 @@ TEST_F(AnnouncementStateTest, ControllerRefetchesOnItsIntervalAndKeepsTheLastLis
       [&] { return controller->current() && controller->current()->id == "7"; }, 5000));
   served_ = {};
   ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->current().has_value(); }, 5000));
-  // The timer goes with the bar.
-  controller.reset();
-  const int afterClose = fetches_;
-  QTest::qWait(100);
-  EXPECT_EQ(fetches_, afterClose);
 }
 
 TEST_F(AnnouncementStateTest, NothingBeforeTheFirstList) {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/announcements/update_check.h"
+#include "platform/state/state.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace qorvel {
+
+// Wraps the whole application: shows its child unchanged, or, while the installed version is
+// below the minimum, a full page asking for the update in its place (the child unreachable).
+class ForceUpdateGate : public QWidget {
+  Q_OBJECT
+ public:
+  // Takes ownership of child.
+  ForceUpdateGate(state::Container& container, QWidget* child, QWidget* parent = nullptr);
+
+  bool locked() const { return locked_; }
+  QWidget* child() const { return child_; }
+  QWidget* lockPage() const { return lockPage_; }
+  QLabel* messageLabel() const { return message_; }
+  QLabel* notesLabel() const { return notes_; }
+  QPushButton* downloadButton() const { return button_; }
+
+ signals:
+  void lockedChanged(bool locked);
+
+ protected:
+  void changeEvent(QEvent*) override;
+
+ private:
+  void showResult(std::optional<UpdateCheckResult> result);
+  void refreshIcons();
+
+  state::Container& container_;
+  QWidget* child_;
+  QWidget* lockPage_;
+  QLabel* lockIcon_;
+  QLabel* message_;
+  QLabel* notes_;
+  QPushButton* button_;
+  QStackedLayout* stack_;
+  std::optional<UpdateCheckResult> result_;
+  bool locked_ = false;
+  state::Subscription subscription_;
+};
+
+}  // namespace qorvel

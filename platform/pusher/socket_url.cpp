@@ -12,7 +12,12 @@ QUrl socketUrl(const QUrl& origin, const QString& appKey, const QString& clientN
   url.setPath(base + QStringLiteral("/app/") +
                   QString::fromLatin1(QUrl::toPercentEncoding(appKey)),
               QUrl::StrictMode);
-  QUrlQuery query;
+  return withClientQuery(url, clientName, clientVersion);
+}
+
+QUrl withClientQuery(const QUrl& appUrl, const QString& clientName, const QString& clientVersion) {
+  QUrl url = appUrl;
+  QUrlQuery query(url);
   query.addQueryItem(QStringLiteral("client"),
                      QString::fromLatin1(QUrl::toPercentEncoding(clientName)));
   query.addQueryItem(QStringLiteral("version"),

@@ -3,7 +3,7 @@
 #include "platform/pusher/pusher_client.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_pusher_server.h"
-#include "tests/support/run_task.h"
+#include "tests/support/await_task.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -15,7 +15,7 @@ namespace {
 
 using test::FakeHttpServer;
 using test::FakePusherServer;
-using test::runTask;
+using qorvel::testing::awaitTask;
 using test::ScriptedReply;
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
@@ -33,7 +33,7 @@ class ChatRealtimeClientTest : public ::testing::Test {
   }
 
   void connectTo(const QString& channelId) {
-    runTask(client.connect(
+    awaitTask(client.connect(
         channelId, [this](std::exception_ptr e) { errors.push_back(e); },
         [this, channelId](const QString& name, const Json& data) {
           events << channelId + "/" + name;
@@ -131,8 +131,8 @@ TEST_F(ChatRealtimeClientTest, QuickSuccessiveConnectsLeaveOneSocketOnTheLastCha
   auto onEvent = [&seen](const QString& name, const Json&) { seen << name; };
   auto first = client.connect("A", noError, onEvent, "tok");
   auto second = client.connect("B", noError, onEvent, "tok");
-  runTask(std::move(second));
-  runTask(std::move(first));
+  awaitTask(std::move(second));
+  awaitTask(std::move(first));
   ASSERT_TRUE(waitFor([&] {
     for (int i = 0; i < server.connectionCount(); ++i) {
       if (server.connection(i).channels.contains("private-channels.B")) return true;
@@ -160,15 +160,15 @@ TEST_F(ChatRealtimeClientTest, SecondConnectClosesTheFirstSocket) {
 }
 
 TEST_F(ChatRealtimeClientTest, DisconnectIsHarmlessWhenNothingIsOpenAndClosesForGood) {
-  runTask(client.disconnect());
+  awaitTask(client.disconnect());
   EXPECT_EQ(server.connectionCount(), 0);
   connectTo("42");
   ASSERT_TRUE(waitFor([&] { return subscribedOn(0, "private-channels.42"); }));
-  runTask(client.disconnect());
+  awaitTask(client.disconnect());
   ASSERT_TRUE(waitFor([&] { return server.openConnectionCount() == 0; }));
   EXPECT_EQ(client.socketClient(), nullptr);
   EXPECT_TRUE(client.channel().isEmpty());
-  runTask(client.disconnect());
+  awaitTask(client.disconnect());
 }
 
 }  // namespace

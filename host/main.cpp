@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "host/host_main.h"
+
+int main(int argc, char** argv) { return qorvel::host::runHost(argc, argv); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/state/state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace qorvel {
+
+// Holds the provider container of everything inside it; the child view goes
+// before the container does.
+class ProviderScope : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ProviderScope(std::vector<state::Override> overrides = {}, QWidget* parent = nullptr);
+  ~ProviderScope() override;
+
+  state::Container& container() { return *_container; }
+  // Takes the view that fills the scope.
+  void setChild(QWidget* child);
+
+ private:
+  std::unique_ptr<state::Container> _container;
+  QPointer<QWidget> _child;
+};
+
+}  // namespace qorvel

@@ -1,0 +1,60 @@
+#include "host/host_main.h"
+
+#include "host/app_library.h"
+#include "host/channels/window_style_handler.h"
+#include "host/host_window.h"
+#include "platform/channels/messenger.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDebug>
+#include <QTimer>
+
+#include <vector>
+
+namespace qorvel::host {
+namespace {
+
+// The program's arguments after its name, as UTF-8, with the pointer array the
+// entry point takes.
+struct Utf8Arguments {
+  std::vector<QByteArray> storage;
+  std::vector<const char*> pointers;
+
+  explicit Utf8Arguments(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) storage.push_back(arguments[i].toUtf8());
+    for (const auto& argument : storage) pointers.push_back(argument.constData());
+    pointers.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(storage.size()); }
+};
+
+}  // namespace
+
+int runHost(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Qorvel"));
+  QApplication::setApplicationVersion(QStringLiteral(QORVEL_VERSION));
+
+  // Declared before the window: the link outlives every channel on it.
+  channels::MessengerLink link;
+  HostWindow window;
+  WindowStyleHandler windowStyle(link.host(), &window);
+
+  AppLibrary library;
+  if (!library.load(AppLibrary::defaultPath())) {
+    qCritical().noquote() << "host: cannot load the application:" << library.errorString();
+    return 1;
+  }
+  Utf8Arguments arguments(QCoreApplication::arguments());
+  if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) != 0) {
+    qCritical() << "host: the application did not start";
+    return 1;
+  }
+  // The first page stands; show the window once it has been laid out.
+  QTimer::singleShot(0, &window, [&window] { window.show(); });
+  const int code = QApplication::exec();
+  return code == 0 ? 0 : 1;
+}
+
+}  // namespace qorvel::host

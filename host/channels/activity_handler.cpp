@@ -8,10 +8,13 @@ namespace c = channels::contracts::activity;
 
 ActivityHandler::ActivityHandler(channels::Messenger* messenger, ActivityDetector* detector)
     : _channel(messenger, c::kChannel), _detector(detector) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-ActivityHandler::~ActivityHandler() { _channel.setMethodCallHandler({}); }
+ActivityHandler::~ActivityHandler() {
+  _channel.setMethodCallHandler({});
+}
 
 void ActivityHandler::handle(const channels::MethodCall& call,
                              std::unique_ptr<channels::MethodResult> result) {

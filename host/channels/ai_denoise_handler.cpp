@@ -12,10 +12,13 @@ namespace c = channels::contracts::ai_denoise;
 AiDenoiseHandler::AiDenoiseHandler(channels::Messenger* messenger, DenoiseProcessor* processor,
                                    HostEventLog log)
     : _channel(messenger, c::kChannel), _processor(processor), _log(std::move(log)) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-AiDenoiseHandler::~AiDenoiseHandler() { _channel.setMethodCallHandler({}); }
+AiDenoiseHandler::~AiDenoiseHandler() {
+  _channel.setMethodCallHandler({});
+}
 
 void AiDenoiseHandler::logEvent(const QString& line) const {
   if (_log) _log(line);

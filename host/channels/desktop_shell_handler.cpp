@@ -8,12 +8,17 @@ namespace c = channels::contracts::desktop_shell;
 
 DesktopShellHandler::DesktopShellHandler(channels::Messenger* messenger, TrayShell* shell)
     : _channel(messenger, c::kChannel), _shell(shell) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-DesktopShellHandler::~DesktopShellHandler() { _channel.setMethodCallHandler({}); }
+DesktopShellHandler::~DesktopShellHandler() {
+  _channel.setMethodCallHandler({});
+}
 
-void DesktopShellHandler::requestClose() const { _channel.invokeMethod(c::kOnCloseRequested); }
+void DesktopShellHandler::requestClose() const {
+  _channel.invokeMethod(c::kOnCloseRequested);
+}
 
 void DesktopShellHandler::handle(const channels::MethodCall& call,
                                  std::unique_ptr<channels::MethodResult> result) {

@@ -18,10 +18,14 @@ inline const channels::ValueMap* requireMap(const channels::Value& arguments,
   return nullptr;
 }
 
-inline double clampTo(double value, double low, double high) { return qBound(low, value, high); }
+inline double clampTo(double value, double low, double high) {
+  return qBound(low, value, high);
+}
 
 // Lets a handler's coroutine notice, after an await, that the handler is gone.
 using AliveToken = std::shared_ptr<bool>;
-inline AliveToken makeAliveToken() { return std::make_shared<bool>(true); }
+inline AliveToken makeAliveToken() {
+  return std::make_shared<bool>(true);
+}
 
 }  // namespace qorvel::host

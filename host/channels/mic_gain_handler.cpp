@@ -11,10 +11,13 @@ namespace c = channels::contracts::mic_gain;
 
 MicGainHandler::MicGainHandler(channels::Messenger* messenger, CaptureGain* gain)
     : _channel(messenger, c::kChannel), _gain(gain) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-MicGainHandler::~MicGainHandler() { _channel.setMethodCallHandler({}); }
+MicGainHandler::~MicGainHandler() {
+  _channel.setMethodCallHandler({});
+}
 
 void MicGainHandler::handle(const channels::MethodCall& call,
                             std::unique_ptr<channels::MethodResult> result) {

@@ -8,7 +8,8 @@ namespace c = channels::contracts::push_to_talk;
 
 PushToTalkHandler::PushToTalkHandler(channels::Messenger* messenger, KeyboardHook* hook)
     : _methods(messenger, c::kMethodsChannel), _events(messenger, c::kEventsChannel), _hook(hook) {
-  _methods.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _methods.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
   _events.setStreamHandler({
       .onListen = [this](const channels::Value&, channels::EventSink sink) { _sink = sink; },
       .onCancel = [this](const channels::Value&) { _sink.reset(); },
@@ -49,8 +50,9 @@ void PushToTalkHandler::start(qint32 virtualKey, channels::MethodResult& result)
       _hook->install([this](KeyTransition t, const KeyRecord& r) { onKey(t, r); });
   if (!installed.installed) {
     _watchedKey = 0;
-    return result.error(c::kHookInstallFailedCode, c::kHookInstallFailedMessage,
-                        channels::ValueMap{{c::kWin32Error, channels::Value::int64(installed.errorCode)}});
+    return result.error(
+        c::kHookInstallFailedCode, c::kHookInstallFailedMessage,
+        channels::ValueMap{{c::kWin32Error, channels::Value::int64(installed.errorCode)}});
   }
   _hooked = true;
   result.success(true);

@@ -18,8 +18,8 @@ double volumeArg(const channels::ValueMap& args) {
 }
 
 // Answers once the monitor has started or given up; the reply is the outcome.
-QCoro::Task<void> startAndAnswer(SidetoneMonitor* monitor, QString input, QString output, double volume,
-                                 std::unique_ptr<channels::MethodResult> result) {
+QCoro::Task<void> startAndAnswer(SidetoneMonitor* monitor, QString input, QString output,
+                                 double volume, std::unique_ptr<channels::MethodResult> result) {
   bool running = false;
   try {
     running = co_await monitor->start(std::move(input), std::move(output), volume);
@@ -33,10 +33,13 @@ QCoro::Task<void> startAndAnswer(SidetoneMonitor* monitor, QString input, QStrin
 
 SidetoneHandler::SidetoneHandler(channels::Messenger* messenger, SidetoneMonitor* monitor)
     : _channel(messenger, c::kChannel), _monitor(monitor) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-SidetoneHandler::~SidetoneHandler() { _channel.setMethodCallHandler({}); }
+SidetoneHandler::~SidetoneHandler() {
+  _channel.setMethodCallHandler({});
+}
 
 void SidetoneHandler::handle(const channels::MethodCall& call,
                              std::unique_ptr<channels::MethodResult> result) {

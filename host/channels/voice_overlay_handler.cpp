@@ -27,10 +27,13 @@ QList<OverlayMember> overlayMembersFrom(const channels::ValueList& members) {
 
 VoiceOverlayHandler::VoiceOverlayHandler(channels::Messenger* messenger, VoiceOverlayView* view)
     : _channel(messenger, c::kChannel), _view(view) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-VoiceOverlayHandler::~VoiceOverlayHandler() { _channel.setMethodCallHandler({}); }
+VoiceOverlayHandler::~VoiceOverlayHandler() {
+  _channel.setMethodCallHandler({});
+}
 
 void VoiceOverlayHandler::handle(const channels::MethodCall& call,
                                  std::unique_ptr<channels::MethodResult> result) {
@@ -58,8 +61,8 @@ void VoiceOverlayHandler::handle(const channels::MethodCall& call,
 void VoiceOverlayHandler::setConfig(const channels::ValueMap& args) {
   // The current value is each reader's default, so a missing or mistyped key keeps it.
   _state.enabled = contracts::getBoolArg(args, c::kEnabled, _state.enabled);
-  _state.scale = clampTo(contracts::getDoubleArg(args, c::kScale, _state.scale), c::kMinScale,
-                         c::kMaxScale);
+  _state.scale =
+      clampTo(contracts::getDoubleArg(args, c::kScale, _state.scale), c::kMinScale, c::kMaxScale);
   _state.opacity = clampTo(contracts::getDoubleArg(args, c::kOpacity, _state.opacity),
                            c::kMinOpacity, c::kMaxOpacity);
   _state.position = contracts::getStringArgOr(args, c::kPosition, _state.position);

@@ -8,10 +8,13 @@ namespace c = channels::contracts;
 
 WindowStyleHandler::WindowStyleHandler(channels::Messenger* messenger, TitleBar* titleBar)
     : _channel(messenger, c::window_style::kChannel), _titleBar(titleBar) {
-  _channel.setMethodCallHandler([this](const auto& call, auto result) { handle(call, std::move(result)); });
+  _channel.setMethodCallHandler(
+      [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
-WindowStyleHandler::~WindowStyleHandler() { _channel.setMethodCallHandler({}); }
+WindowStyleHandler::~WindowStyleHandler() {
+  _channel.setMethodCallHandler({});
+}
 
 void WindowStyleHandler::handle(const channels::MethodCall& call,
                                 std::unique_ptr<channels::MethodResult> result) {

@@ -36,7 +36,9 @@ void EventSink::endOfStream() const {
   _state->messenger->send(_state->channel, MethodCall{kEndOfStream, {}});
 }
 
-bool EventSink::active() const { return _state && _state->active; }
+bool EventSink::active() const {
+  return _state && _state->active;
+}
 
 struct EventChannel::ServeState {
   StreamHandler handler;
@@ -90,7 +92,8 @@ void EventChannel::setStreamHandler(StreamHandler handler) {
     if (call.method == kListen) {
       serve->stop(Value());
       serve->current = std::make_shared<EventSink::State>(EventSink::State{messenger, name});
-      if (serve->handler.onListen) serve->handler.onListen(call.arguments, EventSink(serve->current));
+      if (serve->handler.onListen)
+        serve->handler.onListen(call.arguments, EventSink(serve->current));
       result->success();
     } else if (call.method == kCancel) {
       serve->stop(call.arguments);
@@ -110,26 +113,25 @@ void EventChannel::listen(EventHandler onEvent, StreamErrorHandler onError, Valu
   const quint64 generation = ++state->generation;
   const QString name = _name;
 
-  _messenger->setHandler(_name, [state, name](const MethodCall& call,
-                                              std::unique_ptr<MethodResult> result) {
-    result->success();
-    if (!state->listening) return;
-    if (call.method == kEvent) {
-      const EventHandler handler = state->onEvent;
-      if (handler) handler(call.arguments);
-    } else if (call.method == kError) {
-      const auto field = [&](const char* key) {
-        const Value* v = call.arguments.find(QString::fromLatin1(key));
-        return v && v->ifString() ? *v->ifString() : QString();
-      };
-      const Value* details = call.arguments.find(QStringLiteral("details"));
-      state->fail(std::make_exception_ptr(ChannelError(name, kEvent, field("code"),
-                                                       field("message"),
-                                                       details ? *details : Value())));
-    } else if (call.method == kEndOfStream) {
-      state->listening = false;
-    }
-  });
+  _messenger->setHandler(
+      _name, [state, name](const MethodCall& call, std::unique_ptr<MethodResult> result) {
+        result->success();
+        if (!state->listening) return;
+        if (call.method == kEvent) {
+          const EventHandler handler = state->onEvent;
+          if (handler) handler(call.arguments);
+        } else if (call.method == kError) {
+          const auto field = [&](const char* key) {
+            const Value* v = call.arguments.find(QString::fromLatin1(key));
+            return v && v->ifString() ? *v->ifString() : QString();
+          };
+          const Value* details = call.arguments.find(QStringLiteral("details"));
+          state->fail(std::make_exception_ptr(ChannelError(
+              name, kEvent, field("code"), field("message"), details ? *details : Value())));
+        } else if (call.method == kEndOfStream) {
+          state->listening = false;
+        }
+      });
 
   _messenger->send(_name, MethodCall{kListen, std::move(arguments)},
                    [state, name, generation](MethodReply reply) {
@@ -150,6 +152,8 @@ void EventChannel::cancel() {
   _messenger->send(_name, MethodCall{kCancel, {}});
 }
 
-bool EventChannel::listening() const { return _listen && _listen->listening; }
+bool EventChannel::listening() const {
+  return _listen && _listen->listening;
+}
 
 }  // namespace qorvel::channels

@@ -54,8 +54,8 @@ class LinkEnd final : public Messenger {
         deliver(MethodReply::missingHandler());
         return;
       }
-      auto result =
-          std::make_unique<MethodResult>(std::move(deliver), channel + QLatin1Char(' ') + call.method);
+      auto result = std::make_unique<MethodResult>(std::move(deliver),
+                                                   channel + QLatin1Char(' ') + call.method);
       try {
         handler(call, std::move(result));
       } catch (const std::exception& e) {
@@ -89,7 +89,11 @@ MessengerLink::MessengerLink() : _state(std::make_shared<State>()) {
 
 MessengerLink::~MessengerLink() = default;
 
-Messenger* MessengerLink::host() const { return _state->ends[0].get(); }
-Messenger* MessengerLink::app() const { return _state->ends[1].get(); }
+Messenger* MessengerLink::host() const {
+  return _state->ends[0].get();
+}
+Messenger* MessengerLink::app() const {
+  return _state->ends[1].get();
+}
 
 }  // namespace qorvel::channels

@@ -25,7 +25,9 @@ struct MethodReply {
   QString message;
   Value details;
 
-  static MethodReply success(Value value = {}) { return {Kind::Success, std::move(value), {}, {}, {}}; }
+  static MethodReply success(Value value = {}) {
+    return {Kind::Success, std::move(value), {}, {}, {}};
+  }
   static MethodReply error(QString code, QString message, Value details = {}) {
     return {Kind::Error, {}, std::move(code), std::move(message), std::move(details)};
   }

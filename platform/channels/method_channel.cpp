@@ -28,7 +28,9 @@ void ReplyAwaiter::await_suspend(std::coroutine_handle<> waiting) {
   });
 }
 
-MethodReply ReplyAwaiter::await_resume() { return std::move(*_slot->reply); }
+MethodReply ReplyAwaiter::await_resume() {
+  return std::move(*_slot->reply);
+}
 
 namespace {
 

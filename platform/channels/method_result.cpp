@@ -13,13 +13,17 @@ MethodResult::~MethodResult() {
   answer(MethodReply::success(), "null");
 }
 
-void MethodResult::success(Value value) { answer(MethodReply::success(std::move(value)), "success"); }
+void MethodResult::success(Value value) {
+  answer(MethodReply::success(std::move(value)), "success");
+}
 
 void MethodResult::error(QString code, QString message, Value details) {
   answer(MethodReply::error(std::move(code), std::move(message), std::move(details)), "error");
 }
 
-void MethodResult::notImplemented() { answer(MethodReply::notImplemented(), "notImplemented"); }
+void MethodResult::notImplemented() {
+  answer(MethodReply::notImplemented(), "notImplemented");
+}
 
 void MethodResult::answer(MethodReply reply, const char* kind) {
   if (_answered) {

@@ -36,7 +36,9 @@ const Value* ValueMap::find(const QString& key) const {
   return nullptr;
 }
 
-bool ValueMap::operator==(const ValueMap& other) const { return _entries == other._entries; }
+bool ValueMap::operator==(const ValueMap& other) const {
+  return _entries == other._entries;
+}
 
 const Value* Value::find(const QString& key) const {
   const ValueMap* map = ifMap();
@@ -87,6 +89,8 @@ QDebug operator<<(QDebug debug, const Value& value) {
   return debug;
 }
 
-void PrintTo(const Value& value, std::ostream* os) { *os << value.debugString().toStdString(); }
+void PrintTo(const Value& value, std::ostream* os) {
+  *os << value.debugString().toStdString();
+}
 
 }  // namespace qorvel::channels

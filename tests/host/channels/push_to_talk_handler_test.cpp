@@ -88,8 +88,9 @@ TEST_F(PushToTalkHandlerTest, AFailedInstallLeavesItIdle) {
   start(86);
   host.hook.key(KeyTransition::down, 86, 47);
   host.hook.failWith = 1428;
-  EXPECT_EQ(start(66),
-            R"(error hook_install_failed "Unable to install the Windows keyboard hook" {"win32Error": 1428L})");
+  EXPECT_EQ(
+      start(66),
+      R"(error hook_install_failed "Unable to install the Windows keyboard hook" {"win32Error": 1428L})");
   drain();
   EXPECT_EQ(received.back(), event("keyUp", 86, 47));
   EXPECT_EQ(host.call(kPtt, "isListening"), "success false");

@@ -18,8 +18,12 @@
 // asked into one shared list, so a test compares one sequence of effects.
 namespace qorvel::host::testing {
 
-inline QString num(double v) { return QString::number(v); }
-inline QString flag(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString num(double v) {
+  return QString::number(v);
+}
+inline QString flag(bool v) {
+  return v ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 struct EffectLog {
   QStringList effects;
@@ -102,7 +106,8 @@ inline QString describe(const VoiceOverlayState& s) {
   QStringList members;
   for (const auto& m : s.members)
     members << m.name + "/" + flag(m.speaking) + "/" + flag(m.muted) + "/" + m.avatarUrl;
-  return QStringLiteral("refresh(enabled=%1 scale=%2 opacity=%3 position=%4 active=%5 members=[%6])")
+  return QStringLiteral(
+             "refresh(enabled=%1 scale=%2 opacity=%3 position=%4 active=%5 members=[%6])")
       .arg(flag(s.enabled), num(s.scale), num(s.opacity), s.position, flag(s.active),
            members.join(','));
 }

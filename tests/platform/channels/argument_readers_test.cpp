@@ -5,9 +5,9 @@
 namespace qorvel::channels::contracts {
 namespace {
 
-const ValueMap kArgs{{"real", 0.5},         {"int32", 3},          {"int64", Value::int64(3)},
-                     {"text", "文字"},      {"bool", true},        {"null", Value()},
-                     {"list", ValueList{1}}, {"map", ValueMap{}},  {Value(7), 9.0}};
+const ValueMap kArgs{{"real", 0.5},          {"int32", 3},        {"int64", Value::int64(3)},
+                     {"text", "文字"},       {"bool", true},      {"null", Value()},
+                     {"list", ValueList{1}}, {"map", ValueMap{}}, {Value(7), 9.0}};
 
 struct DoubleRow {
   const char* key;

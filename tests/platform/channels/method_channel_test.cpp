@@ -147,9 +147,8 @@ TEST_F(MethodChannelTest, ADroppedResultRepliesNullSoTheCallerGoesOn) {
 
 TEST_F(MethodChannelTest, AnAnswerGivenLaterStillArrives) {
   std::unique_ptr<MethodResult> held;
-  hostSide.setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> result) {
-    held = std::move(result);
-  });
+  hostSide.setMethodCallHandler(
+      [&](const MethodCall&, std::unique_ptr<MethodResult> result) { held = std::move(result); });
   std::optional<MethodReply> got;
   appSide.invokeMethod("doIt", {}, [&](MethodReply reply) { got = std::move(reply); });
   drainEvents();
@@ -167,8 +166,8 @@ TEST(MessengerLink, DroppingTheLinkDropsPendingWork) {
   bool replied = false;
   {
     MessengerLink link;
-    MethodChannel(link.host(), "c").setMethodCallHandler(
-        [&](const MethodCall&, std::unique_ptr<MethodResult> r) {
+    MethodChannel(link.host(), "c")
+        .setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> r) {
           handled = true;
           r->success();
         });

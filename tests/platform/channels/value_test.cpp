@@ -60,7 +60,10 @@ TEST(ValueMap, OrderMattersForEquality) {
 }
 
 TEST(Value, DebugStringShowsKinds) {
-  const Value value(ValueMap{{"n", 1}, {"l", Value::int64(2)}, {"d", 1.0}, {"s", "x\"y"},
+  const Value value(ValueMap{{"n", 1},
+                             {"l", Value::int64(2)},
+                             {"d", 1.0},
+                             {"s", "x\"y"},
                              {"list", ValueList{true, Value()}}});
   EXPECT_EQ(value.debugString(),
             QStringLiteral(R"({"n": 1, "l": 2L, "d": 1.0, "s": "x\"y", "list": [true, null]})"));

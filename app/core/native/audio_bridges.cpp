@@ -1,0 +1,45 @@
+#include "core/native/audio_bridges.h"
+
+#include "platform/channels/contracts/contracts.h"
+#include "platform/channels/method_channel.h"
+
+#include <QtGlobal>
+
+namespace qorvel {
+
+namespace denoise = channels::contracts::ai_denoise;
+namespace gain = channels::contracts::mic_gain;
+
+NativeDenoiseConfig nativeDenoiseConfigFor(NoiseSuppressionMode mode) {
+  switch (mode) {
+    case NoiseSuppressionMode::aiSoft:
+      return {true, 0.55};
+    case NoiseSuppressionMode::aiFull:
+      return {true, 0.8};
+    case NoiseSuppressionMode::off:
+    case NoiseSuppressionMode::basic:
+      break;
+  }
+  return {false, 0.0};
+}
+
+QCoro::Task<void> applyNative(channels::Messenger* messenger, NoiseSuppressionMode mode) {
+  const NativeDenoiseConfig config = nativeDenoiseConfigFor(mode);
+  const channels::ValueMap args{{denoise::kEnabled, config.enabled}, {denoise::kWet, config.wet}};
+  try {
+    co_await channels::MethodChannel(messenger, denoise::kChannel)
+        .invoke(denoise::kConfigure, args);
+  } catch (const channels::ChannelFailure&) {
+  }
+}
+
+QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double value) {
+  const double clamped = qBound(gain::kMinGain, value, gain::kMaxGain);
+  const channels::ValueMap args{{gain::kGain, clamped}};
+  try {
+    co_await channels::MethodChannel(messenger, gain::kChannel).invoke(gain::kSetGain, args);
+  } catch (const channels::ChannelFailure&) {
+  }
+}
+
+}  // namespace qorvel

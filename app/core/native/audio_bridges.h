@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/preferences/setting_enums.h"
+#include "platform/channels/messenger.h"
+
+#include <QCoroTask>
+
+namespace qorvel {
+
+// What the host denoiser receives for a noise-suppression mode.
+struct NativeDenoiseConfig {
+  bool enabled = false;
+  double wet = 0.0;
+};
+NativeDenoiseConfig nativeDenoiseConfigFor(NoiseSuppressionMode mode);
+
+// Sends "configure" on "zandrel/ai_denoise" for the mode; failures are ignored.
+QCoro::Task<void> applyNative(channels::Messenger* messenger, NoiseSuppressionMode mode);
+
+// Sends "setGain" with the gain clamped to 0..2; failures are ignored.
+QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double gain);
+
+}  // namespace qorvel

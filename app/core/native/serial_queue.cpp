@@ -1,0 +1,53 @@
+#include "core/native/serial_queue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <exception>
+
+namespace qorvel {
+
+// Holds a plain pointer: the caller's frame keeps the state alive, and a
+// trivially destructible awaiter sidesteps the compiler's handling of
+// temporaries in co_await expressions.
+struct SerialQueue::Turn {
+  State* state;
+  bool await_ready() const noexcept { return !state->busy; }
+  void await_suspend(std::coroutine_handle<> waiting) { state->waiting.push_back(waiting); }
+  void await_resume() const noexcept {}
+};
+
+SerialQueue::SerialQueue() : _state(std::make_shared<State>()) {}
+
+QCoro::Task<void> SerialQueue::run(std::function<QCoro::Task<void>()> job) {
+  return runOn(_state, std::move(job));
+}
+
+QCoro::Task<void> SerialQueue::runOn(std::shared_ptr<State> state,
+                                     std::function<QCoro::Task<void>()> job) {
+  // A finished job hands "busy" straight to the next waiter, so no newcomer
+  // can slip in between.
+  if (state->busy) {
+    Turn turn{state.get()};
+    co_await turn;
+  }
+  state->busy = true;
+  std::exception_ptr failure;
+  try {
+    co_await job();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (state->waiting.empty()) {
+    state->busy = false;
+  } else {
+    const std::coroutine_handle<> next = state->waiting.front();
+    state->waiting.pop_front();
+    // Resumed from the event loop, not from inside this job's frame.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace qorvel

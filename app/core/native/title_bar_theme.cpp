@@ -1,0 +1,25 @@
+#include "core/native/title_bar_theme.h"
+
+#include "core/async/detached.h"
+#include "platform/channels/contracts/contracts.h"
+#include "platform/channels/method_channel.h"
+
+namespace qorvel {
+
+namespace c = channels::contracts::window_style;
+
+QCoro::Task<void> setNativeTitleBarTheme(channels::Messenger* messenger, bool dark) {
+  try {
+    co_await channels::MethodChannel(messenger, c::kChannel).invoke(c::kSetTitleBarTheme, dark);
+  } catch (const channels::MissingHostError&) {
+    // Running without a host (tests, other shells): nothing to colour.
+  }
+}
+
+void TitleBarThemeSync::sync(bool dark) {
+  if (_lastSent == dark) return;
+  _lastSent = dark;
+  detached(setNativeTitleBarTheme(_messenger, dark), "title bar theme");
+}
+
+}  // namespace qorvel

@@ -16,7 +16,7 @@ namespace qorvel {
 namespace {
 
 QCoro::Task<void> loadInto(QPointer<AppAvatar> avatar, ImageLoader* loader, QUrl url, QSize size,
-                           std::function<bool(AppAvatar*, const QImage&)> apply) {
+                           std::function<void(AppAvatar*, const QImage&)> apply) {
   QPointer<ImageLoader> guard(loader);
   const QImage image = co_await loader->load(url, size);
   if (avatar && guard) apply(avatar.data(), image);
@@ -103,10 +103,9 @@ void AppAvatar::reload() {
   detached(loadInto(this, loader, url, size,
                     [generation](AppAvatar* avatar, const QImage& image) {
                       // A late picture for an address no longer shown is dropped.
-                      if (avatar->generation_ != generation) return false;
+                      if (avatar->generation_ != generation) return;
                       avatar->image_ = image;
                       avatar->update();
-                      return true;
                     }),
            "AppAvatar image");
 }

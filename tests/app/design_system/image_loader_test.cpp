@@ -1,4 +1,5 @@
 #include "core/images/image_loader.h"
+#include "tests/support/await_task.h"
 #include "tests/support/fake_http_server.h"
 
 #include <QBuffer>
@@ -27,10 +28,7 @@ QByteArray png(QSize size, QColor color) {
 class ImageLoaderTest : public ::testing::Test {
  protected:
   QImage load(const QUrl& url, QSize size = {32, 32}) {
-    std::optional<QImage> result;
-    test::storeResult(loader.load(url, size), &result);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
-    return result.value_or(QImage());
+    return testing::awaitTask(loader.load(url, size));
   }
 
   test::FakeHttpServer server;
@@ -97,9 +95,7 @@ TEST_F(ImageLoaderTest, EvictsBeyondItsBudget) {
   ImageLoader small(2 * 16 * 16 * 4);  // room for two 16 by 16 pictures
   for (const char* path : {"/1.png", "/2.png", "/3.png"}) {
     server.on("GET", path, test::ScriptedReply::raw(200, png({8, 8}, Qt::blue), "image/png"));
-    std::optional<QImage> result;
-    test::storeResult(small.load(server.url(QString::fromLatin1(path)), {16, 16}), &result);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    testing::awaitTask(small.load(server.url(QString::fromLatin1(path)), {16, 16}));
   }
   EXPECT_TRUE(small.cached(server.url(QStringLiteral("/1.png")), {16, 16}).isNull());
   EXPECT_FALSE(small.cached(server.url(QStringLiteral("/3.png")), {16, 16}).isNull());

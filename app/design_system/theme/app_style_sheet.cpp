@@ -234,6 +234,8 @@ QString buildAppStyleSheet(const AppTheme& t) {
     sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), css(color));
   }
   const AppTypography& s = t.text;
+  sheet += textStyleRule("displayLarge", s.displayLarge);
+  sheet += textStyleRule("displayMedium", s.displayMedium);
   sheet += textStyleRule("displaySmall", s.displaySmall);
   sheet += textStyleRule("headlineSmall", s.headlineSmall);
   sheet += textStyleRule("titleLarge", s.titleLarge);
@@ -245,6 +247,8 @@ QString buildAppStyleSheet(const AppTheme& t) {
   sheet += textStyleRule("labelLarge", s.labelLarge);
   sheet += textStyleRule("labelMedium", s.labelMedium);
   sheet += textStyleRule("labelSmall", s.labelSmall);
+  // After the text styles, so it overrides their weight.
+  sheet += QStringLiteral("QLabel[emphasis=\"bold\"] { font-weight: 700; }\n");
   return sheet;
 }
 

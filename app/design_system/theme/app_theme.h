@@ -21,7 +21,8 @@ namespace qorvel {
 //   QToolButton                      icon button, 44 x 44 at least
 //   QLabel[textStyle="headlineSmall" | "titleLarge" | "titleMedium" | "titleSmall" |
 //          "bodyLarge" | "bodyMedium" | "bodySmall" | "labelLarge" | "labelMedium" |
-//          "labelSmall" | "displaySmall"]
+//          "labelSmall" | "displayLarge" | "displayMedium" | "displaySmall"]
+//   QLabel[emphasis="bold"]         weight 700 over the text style's own
 //   QLabel[tone="muted" | "primary" | "error" | "success" | "warning"]
 //   QFrame[surface="rail" | "sidebar" | "chrome" | "panel" | "raised" | "selected" |
 //          "page"]              background of that surface colour

@@ -123,9 +123,10 @@ QCoro::Task<ChatMessage> ApiClient::sendImageMessage(QString channelId, Prepared
   QList<FormField> fields{{QStringLiteral("client_id"), generateClientId()}};
   if (const QString trimmed = caption.trimmed(); !trimmed.isEmpty())
     fields.append({QStringLiteral("body"), trimmed});
-  const ApiReply reply =
-      co_await http_->sendForm(channelPath(channelId, "/messages/images"), fields,
-                               {QStringLiteral("image"), image.filename, image.bytes});
+  // Named, not a braced temporary: GCC 12 destroys such temporaries of a co_await twice.
+  FormFile file{QStringLiteral("image"), image.filename, image.bytes};
+  auto sending = http_->sendForm(channelPath(channelId, "/messages/images"), fields, file);
+  const ApiReply reply = co_await std::move(sending);
   co_return ChatMessage::fromJson(_dataMap(reply.body));
 }
 

@@ -6,6 +6,7 @@
 #include "core/announcements/widgets/force_update_gate.h"
 #include "core/announcements/widgets/painted_text.h"
 #include "core/announcements/widgets/update_banner.h"
+#include "design_system/app_button.h"
 #include "design_system/theme/app_theme.h"
 
 #include <QDir>

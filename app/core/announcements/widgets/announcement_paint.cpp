@@ -84,13 +84,6 @@ void paintAnnouncementGlyph(QPainter& painter, AnnouncementGlyph glyph, const QR
       painter.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
       painter.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
       break;
-    case AnnouncementGlyph::lock:
-      painter.drawRoundedRect(QRectF(5, 10.5, 14, 10.5), 2.2, 2.2);
-      painter.drawArc(QRectF(8, 3.5, 8, 12), 0, 180 * 16);
-      painter.drawLine(QPointF(8, 9.5), QPointF(8, 10.5));
-      painter.drawLine(QPointF(16, 9.5), QPointF(16, 10.5));
-      dot(QPointF(12, 15.2));
-      break;
   }
   painter.restore();
 }

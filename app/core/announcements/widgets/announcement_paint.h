@@ -15,7 +15,7 @@ QFont announcementMonoFont(int pixelSize, int weight, qreal letterSpacing);
 QColor withAlpha(QColor color, qreal alpha);
 
 // Line glyphs drawn in one colour inside `box` (a square).
-enum class AnnouncementGlyph { info, warning, error, close, update, download, lock };
+enum class AnnouncementGlyph { info, warning, error, close, update, download };
 void paintAnnouncementGlyph(QPainter& painter, AnnouncementGlyph glyph, const QRectF& box,
                             const QColor& color);
 

@@ -4,13 +4,14 @@
 #include "core/announcements/app_download.h"
 #include "core/announcements/widgets/announcement_paint.h"
 #include "core/async/detached.h"
+#include "design_system/app_button.h"
+#include "design_system/app_icons.h"
 #include "design_system/theme/app_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -57,7 +58,7 @@ ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QW
       lockIcon_(new QLabel),
       message_(centredLabel("bodyMedium")),
       notes_(centredLabel("bodySmall")),
-      button_(new QPushButton(QStringLiteral("下载安装"))),
+      button_(new AppButton(QStringLiteral("下载安装"), [this] { openDownload(); })),
       stack_(new QStackedLayout(this)) {
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->addWidget(child_);
@@ -73,8 +74,6 @@ ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QW
   headline->setText(QStringLiteral("版本过旧"));
   notes_->setProperty("tone", QStringLiteral("muted"));
   button_->setCursor(Qt::PointingHandCursor);
-  button_->setIconSize(QSize(18, 18));
-  button_->setMinimumHeight(40);
   content->addWidget(lockIcon_);
   content->addSpacing(16);
   content->addWidget(headline);
@@ -95,13 +94,6 @@ ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QW
   page->addStretch(1);
   refreshIcons();
 
-  connect(button_, &QPushButton::clicked, this, [this] {
-    guarded(
-        [this] {
-          if (result_) openAppDownload(container_, result_->info.windowsDownloadUrl);
-        },
-        "forced update download");
-  });
   subscription_ = container_.listen(
       updateCheckProvider,
       [this](const state::AsyncValue<std::optional<UpdateCheckResult>>& value) {
@@ -130,11 +122,19 @@ void ForceUpdateGate::showResult(std::optional<UpdateCheckResult> result) {
   }
 }
 
+void ForceUpdateGate::openDownload() {
+  guarded(
+      [this] {
+        if (result_) openAppDownload(container_, result_->info.windowsDownloadUrl);
+      },
+      "forced update download");
+}
+
 void ForceUpdateGate::refreshIcons() {
   const AppTheme& theme = AppTheme::current();
   const qreal ratio = devicePixelRatioF();
-  lockIcon_->setPixmap(glyphPixmap(AnnouncementGlyph::lock, 48, theme.colors.error, ratio));
-  button_->setIcon(
+  lockIcon_->setPixmap(tintedPixmap(appIcon(AppIconKind::lock), 48, theme.colors.error, ratio));
+  button_->setButtonIcon(
       QIcon(glyphPixmap(AnnouncementGlyph::download, 18, theme.filledButtonForeground, ratio)));
 }
 

@@ -8,10 +8,11 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QStackedLayout;
 
 namespace qorvel {
+
+class AppButton;
 
 // Wraps the whole application: shows its child unchanged, or, while the installed version is
 // below the minimum, a full page asking for the update in its place (the child unreachable).
@@ -26,7 +27,7 @@ class ForceUpdateGate : public QWidget {
   QWidget* lockPage() const { return lockPage_; }
   QLabel* messageLabel() const { return message_; }
   QLabel* notesLabel() const { return notes_; }
-  QPushButton* downloadButton() const { return button_; }
+  AppButton* downloadButton() const { return button_; }
 
  signals:
   void lockedChanged(bool locked);
@@ -36,6 +37,7 @@ class ForceUpdateGate : public QWidget {
 
  private:
   void showResult(std::optional<UpdateCheckResult> result);
+  void openDownload();
   void refreshIcons();
 
   state::Container& container_;
@@ -44,7 +46,7 @@ class ForceUpdateGate : public QWidget {
   QLabel* lockIcon_;
   QLabel* message_;
   QLabel* notes_;
-  QPushButton* button_;
+  AppButton* button_;
   QStackedLayout* stack_;
   std::optional<UpdateCheckResult> result_;
   bool locked_ = false;

@@ -11,6 +11,9 @@ namespace qorvel {
 // and disposed with the provider.
 extern const state::Provider<std::shared_ptr<router::Router>> routerProvider;
 
+// The route table; pages get the container they read from.
+std::vector<router::Route> appRoutes(state::Container& container);
+
 // Where the application starts: the platform's initial route unless it is "/".
 QString initialLocation(const QString& platformRoute = QStringLiteral("/"));
 

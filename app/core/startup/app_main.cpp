@@ -1,6 +1,9 @@
 #include "core/startup/app_main.h"
 
+#include "core/desktop_shell/desktop_shell_bootstrap.h"
+#include "core/desktop_shell/widget_window_manager.h"
 #include "core/logging/crash_logging.h"
+#include "core/native/host_messenger.h"
 #include "core/startup/provider_scope.h"
 #include "core/startup/zandrel_app.h"
 
@@ -10,10 +13,16 @@
 namespace qorvel {
 
 int appMain(channels::Messenger* messenger, QWidget* content, const QStringList& arguments) {
+  // 1. The toolkit binding is the host's QApplication, already running.
+  // 2. The error log.
   installCrashLogging();
+  setHostMessenger(messenger);
+  // 3. The window: title, close interception.
+  auto* windowManager = new WidgetWindowManager(content->window(), content);
+  bootstrapDesktopShell(*windowManager);
+  // 4. The root inside a provider scope without overrides, owned by the content area.
   auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);
-  // Owned by the content area: it goes with the host's window.
   auto* scope = new ProviderScope({}, content);
   scope->setChild(new ZandrelApp(scope->container(), scope));
   layout->addWidget(scope);

@@ -1,9 +1,20 @@
 #include "core/startup/zandrel_app.h"
 
+#include "core/announcements/widgets/force_update_gate.h"
+#include "core/async/detached.h"
+#include "core/auth/auth_controller.h"
+#include "core/desktop_shell/desktop_shell_host.h"
 #include "core/router/app_router.h"
+#include "core/router/root_navigator_key.h"
+#include "core/startup/windows_title_bar_sync.h"
 #include "design_system/theme/theme_binding.h"
+#include "features/room/global_voice_bar.h"
+#include "features/room/voice_cues.h"
+#include "features/room/voice_room_controller.h"
 #include "platform/router/router_view.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace qorvel {
@@ -11,10 +22,39 @@ namespace qorvel {
 ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
     : QWidget(parent), _container(container), _theme(followThemeMode(container)) {
   setObjectName(QStringLiteral("ZandrelApp"));
+
+  // Every signed-out state leaves the voice room, also the one a failed sign-in publishes.
+  _signedOut = container.listen(authProvider, [&container](const AuthState& next) {
+    if (next.status != AuthStatus::signedOut) return;
+    detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
+  });
+
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(0);
+  auto* pages = new router::RouterView(container.read(routerProvider).get(), column);
+  pages->setObjectName(QStringLiteral("RouterView"));
+  columnLayout->addWidget(pages, 1);
+  columnLayout->addWidget(new GlobalVoiceBar(container, column));
+  rootNavigatorKey.currentWidget = pages;
+
+  auto* gate = new ForceUpdateGate(container, column);
+  auto* titleBar = new WindowsTitleBarSync(container, gate);
+  auto* shell = new DesktopShellHost(container, titleBar);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(new router::RouterView(container.read(routerProvider).get(), this));
+  layout->addWidget(shell);
+
+  // Every press anywhere lets sound cues play; the press itself goes on.
+  qApp->installEventFilter(this);
+}
+
+ZandrelApp::~ZandrelApp() { qApp->removeEventFilter(this); }
+
+bool ZandrelApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) detached(VoiceCues::unlock(), "cue unlock");
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qorvel

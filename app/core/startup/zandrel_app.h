@@ -6,16 +6,23 @@
 
 namespace qorvel {
 
-// The root view: the routed pages inside the fixed chain of wrappers.
+// The root view: the routed pages inside the fixed chain of wrappers, outermost
+// first: desktop shell host, title-bar sync, forced-update gate, then a column
+// of the pages above the global voice bar.
 class ZandrelApp : public QWidget {
   Q_OBJECT
 
  public:
   explicit ZandrelApp(state::Container& container, QWidget* parent = nullptr);
+  ~ZandrelApp() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   state::Container& _container;
   state::Subscription _theme;
+  state::Subscription _signedOut;
 };
 
 }  // namespace qorvel

@@ -1,0 +1,166 @@
+#include "core/auth/auth_controller.h"
+
+#include "core/api/api_providers.h"
+#include "core/async/detached.h"
+#include "core/auth/token_store.h"
+#include "core/errors/errors.h"
+#include "features/room/voice_cues.h"
+#include "features/room/voice_room_controller.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+
+namespace qorvel {
+
+const state::NotifierProvider<AuthController> authProvider;
+
+AuthState AuthController::build() {
+  auto session = ref().read(apiSessionProvider);
+  std::weak_ptr<void> alive = lifetime();
+  session->onBanned = [this, alive](const QString& message) {
+    if (alive.expired()) return;
+    detached(_handleBanned(message), "ban sign-out");
+  };
+  ref().onDispose([session] { session->onBanned = nullptr; });
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this, alive] {
+        if (!alive.expired()) detached(_restore(), "sign-in restore");
+      },
+      Qt::QueuedConnection);
+  return AuthState{};
+}
+
+QCoro::Task<void> AuthController::_restore() {
+  std::weak_ptr<void> alive = lifetime();
+  auto store = ref().read(tokenStoreProvider);
+  auto session = ref().read(apiSessionProvider);
+  auto api = ref().read(apiClientProvider);
+  std::optional<QString> token;
+  try {
+    token = co_await store->read();
+  } catch (const std::exception& e) {
+    // An unreadable store counts as no stored token.
+    qWarning().noquote() << "auth: token store read failed:" << e.what();
+  }
+  if (alive.expired()) co_return;
+  if (!token || token->isEmpty()) {
+    setState(AuthState::signedOut());
+    co_return;
+  }
+  session->token = token;
+  std::optional<AppUser> user;
+  try {
+    user = co_await api->me();
+  } catch (...) {
+    // Refused token, server error or no network alike: ask for sign-in.
+  }
+  if (alive.expired()) co_return;
+  if (user) {
+    setState(AuthState::signedInAs(std::move(*user)));
+    co_return;
+  }
+  co_await _forgetToken();
+  if (alive.expired()) co_return;
+  setState(AuthState::signedOut());
+}
+
+QCoro::Task<bool> AuthController::submit(QString nickname, QString password, bool registering) {
+  std::weak_ptr<void> alive = lifetime();
+  setState(state().copyWith({.busy = true}));
+  auto store = ref().read(tokenStoreProvider);
+  auto session = ref().read(apiSessionProvider);
+  auto api = ref().read(apiClientProvider);
+  bool tokenSet = false;
+  std::exception_ptr failure;
+  try {
+    AuthResult result = co_await api->authenticate(nickname.trimmed(), password, registering);
+    if (alive.expired()) co_return false;
+    try {
+      co_await store->write(result.token);
+    } catch (const std::exception& e) {
+      // The session still works; the token lives in memory for this run only.
+      qWarning().noquote() << "auth: token store write failed:" << e.what();
+    }
+    if (alive.expired()) co_return false;
+    session->token = result.token;
+    tokenSet = true;
+    co_await VoiceCues::unlock();
+    if (alive.expired()) co_return false;
+    setState(AuthState::signedInAs(std::move(result.user)));
+    co_return true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.expired()) co_return false;
+  // A half-finished sign-in leaves no token behind.
+  if (tokenSet) co_await _forgetToken();
+  if (alive.expired()) co_return false;
+  setState(AuthState::signedOut(failureText(failure)));
+  co_return false;
+}
+
+QCoro::Task<void> AuthController::signOut() {
+  std::weak_ptr<void> alive = lifetime();
+  auto api = ref().read(apiClientProvider);
+  try {
+    co_await api->logout();
+  } catch (...) {
+    // Signing out locally never depends on the server.
+  }
+  if (alive.expired()) co_return;
+  co_await _forgetToken();
+  if (alive.expired()) co_return;
+  setState(AuthState::signedOut());
+}
+
+QCoro::Task<bool> AuthController::updateNickname(QString nickname) {
+  setState(state().copyWith({.busy = true}));
+  co_return co_await _updateUser(ref().read(apiClientProvider)->updateProfile(std::move(nickname)));
+}
+
+QCoro::Task<bool> AuthController::uploadAvatar(PreparedImage image) {
+  setState(state().copyWith({.busy = true}));
+  co_return co_await _updateUser(ref().read(apiClientProvider)->uploadAvatar(std::move(image)));
+}
+
+QCoro::Task<bool> AuthController::_updateUser(QCoro::Task<AppUser> request) {
+  std::weak_ptr<void> alive = lifetime();
+  try {
+    AppUser user = co_await std::move(request);
+    if (alive.expired()) co_return false;
+    setState(AuthState::signedInAs(std::move(user)));
+    co_return true;
+  } catch (...) {
+    const QString text = failureText(std::current_exception());
+    if (alive.expired()) co_return false;
+    setState(state().copyWith({.busy = false, .error = text}));
+    co_return false;
+  }
+}
+
+QCoro::Task<void> AuthController::_handleBanned(QString message) {
+  std::weak_ptr<void> alive = lifetime();
+  try {
+    co_await ref().notifier(voiceRoomProvider).leave();
+  } catch (...) {
+    // A room that cannot be left does not stop the sign-out.
+  }
+  if (alive.expired()) co_return;
+  co_await _forgetToken();
+  if (alive.expired()) co_return;
+  setState(AuthState::signedOut(message));
+}
+
+QCoro::Task<void> AuthController::_forgetToken() {
+  auto store = ref().read(tokenStoreProvider);
+  ref().read(apiSessionProvider)->token = std::nullopt;
+  try {
+    co_await store->clear();
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "auth: token store clear failed:" << e.what();
+  }
+}
+
+}  // namespace qorvel

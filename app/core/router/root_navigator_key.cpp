@@ -1,0 +1,7 @@
+#include "core/router/root_navigator_key.h"
+
+namespace qorvel {
+
+NavigatorKey rootNavigatorKey{QStringLiteral("root"), nullptr};
+
+}  // namespace qorvel

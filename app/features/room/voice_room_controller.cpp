@@ -1,0 +1,7 @@
+#include "features/room/voice_room_controller.h"
+
+namespace qorvel {
+
+const state::NotifierProvider<VoiceRoomController> voiceRoomProvider;
+
+}  // namespace qorvel

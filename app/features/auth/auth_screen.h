@@ -1,21 +1,79 @@
 #pragma once
 
+#include "core/auth/auth_controller.h"
 #include "platform/state/state.h"
 
-#include <QLabel>
+#include <QCoroTask>
+#include <QFrame>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
 
 namespace qorvel {
 
-// Placeholder until the sign-in screen is built.
-class AuthScreen : public QLabel {
+class AppButton;
+class AppTextButton;
+class AppTextField;
+class AuthIntroPanel;
+
+// The page of "/auth": one form for signing in and registering. It never
+// navigates itself; the router's gate leaves the page once signed in.
+class AuthScreen : public QFrame {
   Q_OBJECT
 
  public:
-  explicit AuthScreen(state::Container& container, QWidget* parent = nullptr)
-      : QLabel(QStringLiteral("登录"), parent) {
-    setObjectName(QStringLiteral("AuthScreen"));
-    setAlignment(Qt::AlignCenter);
-  }
+  explicit AuthScreen(state::Container& container, QWidget* parent = nullptr);
+  ~AuthScreen() override;
+
+  bool registering() const { return register_; }
+  bool desktopLayout() const { return desktop_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* buildForm();
+  QWidget* buildNarrowHeading();
+  QWidget* buildDesktopHeading();
+  void render(const AuthState& state);
+  void applyMode();
+  void applyLayout();
+  void applyColors();
+  void fitForm();
+  void setObscure(bool obscure);
+  void toggleMode();
+  void openWebPage(const QString& link);
+  void submit();
+  QCoro::Task<void> send(QString nickname, QString password, bool registering);
+
+  state::Container& container_;
+  state::Subscription authSubscription_;
+  bool register_ = false;
+  bool obscure_ = true;
+  bool desktop_ = false;
+  bool sending_ = false;
+
+  AuthIntroPanel* intro_ = nullptr;
+  QFrame* pane_ = nullptr;
+  QFrame* paneBorder_ = nullptr;
+  QVBoxLayout* formMargins_ = nullptr;
+  QWidget* form_ = nullptr;
+  QWidget* desktopHeading_ = nullptr;
+  QLabel* desktopTitle_ = nullptr;
+  QLabel* desktopSubtitle_ = nullptr;
+  QWidget* narrowHeading_ = nullptr;
+  QLabel* heroTile_ = nullptr;
+  QLabel* narrowSubtitle_ = nullptr;
+  AppTextField* nickname_ = nullptr;
+  AppTextField* password_ = nullptr;
+  QToolButton* eye_ = nullptr;
+  QLabel* error_ = nullptr;
+  AppButton* submitButton_ = nullptr;
+  AppTextButton* modeButton_ = nullptr;
+  QLabel* consent_ = nullptr;
 };
 
 }  // namespace qorvel

@@ -1,0 +1,93 @@
+#include "features/auth/auth_intro_panel.h"
+
+#include "design_system/app_brand_mark.h"
+#include "design_system/theme/app_theme.h"
+#include "features/auth/auth_feature_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qorvel {
+namespace {
+
+QLabel* styledLabel(const QString& text, const char* style, bool muted, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setProperty("textStyle", QString::fromLatin1(style));
+  if (muted) label->setProperty("tone", QStringLiteral("muted"));
+  return label;
+}
+
+}  // namespace
+
+AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(32, 32, 32, 32);
+  column->setSpacing(0);
+  column->addWidget(new AppBrandMark(/*showName=*/true, /*compact=*/false, this), 0,
+                    Qt::AlignLeft);
+  column->addStretch(1);
+
+  auto* body = new QWidget(this);
+  body->setMaximumWidth(560);
+  auto* bodyColumn = new QVBoxLayout(body);
+  bodyColumn->setContentsMargins(0, 0, 0, 0);
+  bodyColumn->setSpacing(0);
+  // Fixed texts of our own, so rich text only serves the line heights.
+  auto* headline = styledLabel(
+      QStringLiteral("<div style=\"line-height:116%\">和队友待在<br>同一个频道。</div>"),
+      "displayLarge", false, body);
+  headline->setProperty("emphasis", QStringLiteral("bold"));
+  headline->setTextFormat(Qt::RichText);
+  headline->setObjectName(QStringLiteral("authIntroHeadline"));
+  bodyColumn->addWidget(headline);
+  bodyColumn->addSpacing(16);
+  auto* pitch = styledLabel(
+      QStringLiteral("<div style=\"line-height:160%\">Qorvel（Qorvelan）——为游戏小队准备的私人"
+                     "语音空间。打开频道就能聊天，需要时直接分享画面。</div>"),
+      "bodyLarge", true, body);
+  pitch->setTextFormat(Qt::RichText);
+  pitch->setWordWrap(true);
+  bodyColumn->addWidget(pitch);
+  bodyColumn->addSpacing(32);
+
+  auto* featureRow = new QHBoxLayout;
+  featureRow->setSpacing(24);
+  const std::pair<AuthFeatureIcon, QString> features[] = {
+      {AuthFeatureIcon::soundWave, QStringLiteral("低延迟语音")},
+      {AuthFeatureIcon::screenShare, QStringLiteral("屏幕共享")},
+      {AuthFeatureIcon::lock, QStringLiteral("私人频道")}};
+  for (const auto& [kind, text] : features) {
+    auto* feature = new QHBoxLayout;
+    feature->setSpacing(8);
+    auto* icon = new QLabel(body);
+    icon->setFixedSize(18, 18);
+    feature->addWidget(icon);
+    feature->addWidget(styledLabel(text, "bodyMedium", false, body));
+    featureRow->addLayout(feature);
+    features_.append({icon, static_cast<int>(kind)});
+  }
+  featureRow->addStretch(1);
+  bodyColumn->addLayout(featureRow);
+  column->addWidget(body);
+
+  column->addStretch(1);
+  column->addWidget(styledLabel(QStringLiteral("Windows · Web · iOS"), "bodySmall", true, this));
+  applyColors();
+}
+
+void AuthIntroPanel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyColors();
+}
+
+void AuthIntroPanel::applyColors() {
+  const QColor primary = AppTheme::current().colors.primary;
+  for (const Feature& f : features_) {
+    f.icon->setPixmap(authFeatureIcon(static_cast<AuthFeatureIcon>(f.kind), 18, primary,
+                                      devicePixelRatioF()));
+  }
+}
+
+}  // namespace qorvel

@@ -21,6 +21,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <cstdio>
+
 namespace qorvel {
 namespace {
 
@@ -301,6 +304,19 @@ void AuthScreen::resizeEvent(QResizeEvent* event) {
     applyLayout();
   } else {
     fitForm();
+  }
+}
+
+void AuthScreen::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (painted_) return;
+  painted_ = true;
+  // The start-up benchmark (scripts/bench-startup) measures up to this moment.
+  if (qEnvironmentVariableIsSet("QORVEL_BENCH_STARTUP")) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "qorvel-bench first-frame %lld\n",
+                 static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stderr);
   }
 }
 

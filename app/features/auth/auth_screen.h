@@ -33,6 +33,7 @@ class AuthScreen : public QFrame {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* buildForm();
@@ -55,6 +56,7 @@ class AuthScreen : public QFrame {
   bool obscure_ = true;
   bool desktop_ = false;
   bool sending_ = false;
+  bool painted_ = false;
 
   AuthIntroPanel* intro_ = nullptr;
   QFrame* pane_ = nullptr;

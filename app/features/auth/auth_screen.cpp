@@ -63,6 +63,7 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   row->addWidget(paneBorder_);
 
   pane_ = new QFrame(this);
+  pane_->setObjectName(QStringLiteral("authFormPane"));
   auto* paneColumn = new QVBoxLayout(pane_);
   paneColumn->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(pane_);

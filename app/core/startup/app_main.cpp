@@ -1,6 +1,5 @@
 #include "core/startup/app_main.h"
 
-#include "core/desktop_shell/desktop_shell_bootstrap.h"
 #include "core/desktop_shell/widget_window_manager.h"
 #include "core/logging/crash_logging.h"
 #include "core/native/host_messenger.h"
@@ -17,9 +16,11 @@ int appMain(channels::Messenger* messenger, QWidget* content, const QStringList&
   // 2. The error log.
   installCrashLogging();
   setHostMessenger(messenger);
-  // 3. The window: title, close interception.
+  // 3. The window: its title. Closing is intercepted only once the close flow
+  // answers the host's close requests; until then the close button must work.
   auto* windowManager = new WidgetWindowManager(content->window(), content);
-  bootstrapDesktopShell(*windowManager);
+  windowManager->ensureInitialized();
+  windowManager->setTitle(QStringLiteral("Qorvel"));
   // 4. The root inside a provider scope without overrides, owned by the content area.
   auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);

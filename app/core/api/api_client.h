@@ -40,11 +40,6 @@ struct VoiceRelocation {
   std::optional<QString> ticket;
 };
 
-struct SendMessageOptions {
-  std::optional<QString> clientId;  // a new one is drawn when none is given
-  std::optional<QString> replyToId;
-};
-
 // All talk with the REST API. Every method fails with a TransportFailure that
 // carries the user-facing ApiException when the request fails, or with an
 // ApiException when a value the reply must hold is missing.
@@ -104,8 +99,12 @@ class ApiClient {
   QCoro::Task<QList<ChatMessage>> messages(QString channelId);
   QCoro::Task<QList<ChatMessage>> pinnedMessages(QString channelId);
   QCoro::Task<QList<ChatMessage>> searchMessages(QString channelId, QString query);
+  // A new client id is drawn when none is given. (Plain optional parameters rather
+  // than an options struct: GCC 12 destroys an aggregate temporary twice when it
+  // is an argument inside a co_await expression.)
   QCoro::Task<ChatMessage> sendMessage(QString channelId, QString body,
-                                       SendMessageOptions options = {});
+                                       std::optional<QString> clientId = std::nullopt,
+                                       std::optional<QString> replyToId = std::nullopt);
   QCoro::Task<ChatMessage> sendImageMessage(QString channelId, PreparedImage image,
                                             QString caption);
   QCoro::Task<LiveKitCredentials> liveKitCredentials(QString channelId,

@@ -58,8 +58,9 @@ QCoro::Task<AppUser> ApiClient::updateProfile(QString nickname) {
 }
 
 QCoro::Task<AppUser> ApiClient::uploadAvatar(PreparedImage image) {
-  const ApiReply reply = co_await http_->sendForm(
-      QStringLiteral("/me/avatar"), {}, {QStringLiteral("avatar"), image.filename, image.bytes});
+  const ApiReply reply =
+      co_await http_->sendForm(QStringLiteral("/me/avatar"), QList<FormField>(),
+                               QStringLiteral("avatar"), image.filename, image.bytes);
   co_return AppUser::fromJson(_dataMap(reply.body));
 }
 

@@ -111,10 +111,11 @@ QCoro::Task<QList<ChatMessage>> ApiClient::searchMessages(QString channelId, QSt
 }
 
 QCoro::Task<ChatMessage> ApiClient::sendMessage(QString channelId, QString body,
-                                                SendMessageOptions options) {
-  Json request{{"client_id", text(options.clientId ? *options.clientId : generateClientId())},
+                                                std::optional<QString> clientId,
+                                                std::optional<QString> replyToId) {
+  Json request{{"client_id", text(clientId ? *clientId : generateClientId())},
                {"body", text(body)}};
-  if (isSet(options.replyToId)) request["reply_to_id"] = text(*options.replyToId);
+  if (isSet(replyToId)) request["reply_to_id"] = text(*replyToId);
   co_return co_await messageCall("POST", channelPath(channelId, "/messages"), request);
 }
 
@@ -123,10 +124,9 @@ QCoro::Task<ChatMessage> ApiClient::sendImageMessage(QString channelId, Prepared
   QList<FormField> fields{{QStringLiteral("client_id"), generateClientId()}};
   if (const QString trimmed = caption.trimmed(); !trimmed.isEmpty())
     fields.append({QStringLiteral("body"), trimmed});
-  // Named, not a braced temporary: GCC 12 destroys such temporaries of a co_await twice.
-  FormFile file{QStringLiteral("image"), image.filename, image.bytes};
-  auto sending = http_->sendForm(channelPath(channelId, "/messages/images"), fields, file);
-  const ApiReply reply = co_await std::move(sending);
+  const ApiReply reply =
+      co_await http_->sendForm(channelPath(channelId, "/messages/images"), fields,
+                               QStringLiteral("image"), image.filename, image.bytes);
   co_return ChatMessage::fromJson(_dataMap(reply.body));
 }
 

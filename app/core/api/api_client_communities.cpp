@@ -65,9 +65,10 @@ QCoro::Task<void> ApiClient::deleteCommunity(QString communityId) {
 QCoro::Task<std::optional<QString>> ApiClient::uploadCommunityAvatar(QString communityId,
                                                                      PreparedImage image) {
   const ApiReply reply =
-      co_await http_->sendForm(communityPath(communityId, "/avatar"), {},
-                               {QStringLiteral("avatar"), image.filename, image.bytes});
-  const Json* url = json::field(_dataMap(reply.body), "avatar_url");
+      co_await http_->sendForm(communityPath(communityId, "/avatar"), QList<FormField>(),
+                               QStringLiteral("avatar"), image.filename, image.bytes);
+  const Json data = _dataMap(reply.body);
+  const Json* url = json::field(data, "avatar_url");
   if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty())
     co_return std::nullopt;
   co_return QString::fromStdString(url->get<std::string>());

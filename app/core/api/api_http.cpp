@@ -126,7 +126,8 @@ QCoro::Task<ApiReply> ApiHttp::send(const char* verb, QString path, std::optiona
   co_return co_await finish(reply, token);
 }
 
-QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, FormFile file) {
+QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, QString fileField,
+                                        QString fileName, QByteArray bytes) {
   const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
   QNetworkRequest request = makeRequest(path, {}, token);
   auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
@@ -140,9 +141,9 @@ QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, F
   QHttpPart filePart;
   filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
                      QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                         .arg(headerSafe(file.field), headerSafe(file.fileName)));
-  filePart.setHeader(QNetworkRequest::ContentTypeHeader, imageContentType(file.fileName));
-  filePart.setBody(file.bytes);
+                         .arg(headerSafe(fileField), headerSafe(fileName)));
+  filePart.setHeader(QNetworkRequest::ContentTypeHeader, imageContentType(fileName));
+  filePart.setBody(bytes);
   form->append(filePart);
   QNetworkReply* reply = manager_->post(request, form.get());
   form.release()->setParent(reply);  // the form lives as long as its upload

@@ -34,13 +34,6 @@ struct FormField {
   QString value;
 };
 
-// The file part of a multipart form.
-struct FormFile {
-  QString field;
-  QString fileName;
-  QByteArray bytes;
-};
-
 // One id or code as one percent-encoded path segment. A segment that is empty,
 // "." or ".." could still change the path (HTTP stacks resolve dot segments), so
 // it fails like a request without a reply.
@@ -66,7 +59,10 @@ class ApiHttp {
   QCoro::Task<ApiReply> send(const char* verb, QString path,
                              std::optional<Json> body = std::nullopt, QueryItems query = {});
   // POST of a multipart form: the text fields, then the file part.
-  QCoro::Task<ApiReply> sendForm(QString path, QList<FormField> fields, FormFile file);
+  // (Plain parameters, no aggregate: GCC 12 destroys an aggregate temporary
+  // twice when it is an argument inside a co_await expression.)
+  QCoro::Task<ApiReply> sendForm(QString path, QList<FormField> fields, QString fileField,
+                                 QString fileName, QByteArray bytes);
 
   // Only the time to connect is limited; tests shorten it.
   void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }

@@ -2,8 +2,8 @@
 
 #include "core/api/api_client.h"
 #include "core/errors/errors.h"
+#include "tests/support/await_task.h"
 #include "tests/support/fake_http_server.h"
-#include "tests/support/wait_for_task.h"
 
 #include <QCoroTask>
 
@@ -33,14 +33,14 @@ class ApiTest : public ::testing::Test {
   // Runs the task on the event loop to its end and returns its result.
   template <typename T>
   T run(QCoro::Task<T> task) {
-    return waitForTask(std::move(task));
+    return qorvel::testing::awaitTask(std::move(task));
   }
 
   // Runs the task and returns the failure it ends with (none when it succeeded).
   template <typename T>
   std::exception_ptr failureOf(QCoro::Task<T> task) {
     try {
-      waitForTask(std::move(task));
+      qorvel::testing::awaitTask(std::move(task));
     } catch (...) {
       return std::current_exception();
     }

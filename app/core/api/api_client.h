@@ -40,6 +40,11 @@ struct VoiceRelocation {
   std::optional<QString> ticket;
 };
 
+struct SendMessageOptions {
+  std::optional<QString> clientId;  // a new one is drawn when none is given
+  std::optional<QString> replyToId;
+};
+
 // All talk with the REST API. Every method fails with a TransportFailure that
 // carries the user-facing ApiException when the request fails, or with an
 // ApiException when a value the reply must hold is missing.
@@ -99,12 +104,10 @@ class ApiClient {
   QCoro::Task<QList<ChatMessage>> messages(QString channelId);
   QCoro::Task<QList<ChatMessage>> pinnedMessages(QString channelId);
   QCoro::Task<QList<ChatMessage>> searchMessages(QString channelId, QString query);
-  // A new client id is drawn when none is given. (Plain optional parameters rather
-  // than an options struct: GCC 12 destroys an aggregate temporary twice when it
-  // is an argument inside a co_await expression.)
+  // Pass options as a named value inside co_await: GCC 12 destroys an aggregate
+  // temporary twice when it is an argument inside a co_await expression.
   QCoro::Task<ChatMessage> sendMessage(QString channelId, QString body,
-                                       std::optional<QString> clientId = std::nullopt,
-                                       std::optional<QString> replyToId = std::nullopt);
+                                       SendMessageOptions options = SendMessageOptions());
   QCoro::Task<ChatMessage> sendImageMessage(QString channelId, PreparedImage image,
                                             QString caption);
   QCoro::Task<LiveKitCredentials> liveKitCredentials(QString channelId,
@@ -144,6 +147,9 @@ class ApiClient {
   static Json _dataMap(const Json& body);
   // The JSON objects of the body's list (or of its "data" list), others dropped.
   static QList<Json> _listFrom(const Json& body);
+  // The result rules of `messagePage` and `channels`, from a decoded reply body.
+  static MessagePage _messagePageFrom(const Json& body);
+  static QList<Channel> _channelsFrom(const Json& body);
 
  private:
   QCoro::Task<ChatMessage> messageCall(const char* verb, QString path,

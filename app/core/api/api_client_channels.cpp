@@ -86,11 +86,15 @@ QCoro::Task<MessagePage> ApiClient::messagePage(QString channelId, std::optional
   if (isSet(cursor)) query.append({QStringLiteral("cursor"), *cursor});
   const ApiReply reply =
       co_await http_->send("GET", channelPath(channelId, "/messages"), std::nullopt, query);
+  co_return _messagePageFrom(reply.body);
+}
+
+MessagePage ApiClient::_messagePageFrom(const Json& body) {
   MessagePage page;
-  page.messages = messagesOf(reply.body);
+  page.messages = messagesOf(body);
   std::reverse(page.messages.begin(), page.messages.end());  // the server sends the newest first
-  page.nextCursor = nextCursorOf(reply.body);
-  co_return page;
+  page.nextCursor = nextCursorOf(body);
+  return page;
 }
 
 QCoro::Task<QList<ChatMessage>> ApiClient::messages(QString channelId) {
@@ -111,11 +115,10 @@ QCoro::Task<QList<ChatMessage>> ApiClient::searchMessages(QString channelId, QSt
 }
 
 QCoro::Task<ChatMessage> ApiClient::sendMessage(QString channelId, QString body,
-                                                std::optional<QString> clientId,
-                                                std::optional<QString> replyToId) {
-  Json request{{"client_id", text(clientId ? *clientId : generateClientId())},
+                                                SendMessageOptions options) {
+  Json request{{"client_id", text(options.clientId ? *options.clientId : generateClientId())},
                {"body", text(body)}};
-  if (isSet(replyToId)) request["reply_to_id"] = text(*replyToId);
+  if (isSet(options.replyToId)) request["reply_to_id"] = text(*options.replyToId);
   co_return co_await messageCall("POST", channelPath(channelId, "/messages"), request);
 }
 

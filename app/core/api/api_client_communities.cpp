@@ -26,8 +26,12 @@ Json valueOrNull(const Json& object, const char* key) {
 
 QCoro::Task<QList<Channel>> ApiClient::channels() {
   const ApiReply reply = co_await http_->send("GET", QStringLiteral("/communities"));
+  co_return _channelsFrom(reply.body);
+}
+
+QList<Channel> ApiClient::_channelsFrom(const Json& body) {
   QList<Channel> result;
-  for (const Json& community : _listFrom(reply.body)) {
+  for (const Json& community : _listFrom(body)) {
     const Json* channels = json::field(community, "channels");
     if (channels == nullptr || !channels->is_array()) continue;
     const Json name = text(json::text(community, "name"));
@@ -42,7 +46,7 @@ QCoro::Task<QList<Channel>> ApiClient::channels() {
       result.push_back(Channel::fromJson(copy));
     }
   }
-  co_return result;
+  return result;
 }
 
 QCoro::Task<QString> ApiClient::createCommunity(QString name) {

@@ -131,12 +131,16 @@ std::vector<EndpointCase> endpointCases() {
        "/channels/7/messages/search", std::nullopt, "q=hi%20there"},
       {"sendMessage",
        [ch](A& a) {
-         return discard(a.sendMessage(ch, " hi ", QStringLiteral("cid"), QStringLiteral("m1")));
+         return discard(a.sendMessage(
+             ch, " hi ", {.clientId = QStringLiteral("cid"), .replyToId = QStringLiteral("m1")}));
        },
        "POST", "/channels/7/messages",
        Json{{"client_id", "cid"}, {"body", " hi "}, {"reply_to_id", "m1"}}},
       {"sendMessage empty reply",
-       [ch](A& a) { return discard(a.sendMessage(ch, "x", QStringLiteral("cid"), QString())); },
+       [ch](A& a) {
+         return discard(
+             a.sendMessage(ch, "x", {.clientId = QStringLiteral("cid"), .replyToId = QString()}));
+       },
        "POST", "/channels/7/messages", Json{{"client_id", "cid"}, {"body", "x"}}},
       {"liveKitCredentials",
        [ch](A& a) { return discard(a.liveKitCredentials(ch, QStringLiteral("pw"))); }, "POST",

@@ -205,6 +205,12 @@ ScriptedReply ScriptedReply::withDelay(std::chrono::milliseconds d) const {
   return r;
 }
 
+ScriptedReply ScriptedReply::held() const {
+  ScriptedReply r = *this;
+  r.hold = true;
+  return r;
+}
+
 ScriptedReply ScriptedReply::withHeader(QByteArray name, QByteArray value) const {
   ScriptedReply r = *this;
   r.headers.append({std::move(name), std::move(value)});
@@ -256,6 +262,12 @@ void FakeHttpServer::enqueue(ScriptedReply reply) {
 void FakeHttpServer::clearScript() {
   routes_.clear();
   queue_.clear();
+}
+
+void FakeHttpServer::releaseHeld() {
+  const auto held = std::exchange(held_, {});
+  for (const auto& [socket, answer] : held)
+    if (socket) answer();
 }
 
 const RecordedRequest& FakeHttpServer::lastRequest() const {
@@ -372,7 +384,9 @@ void FakeHttpServer::handle(QTcpSocket* socket, RecordedRequest request, bool ke
     it->answering = false;
     processBuffer(socket);
   };
-  if (reply.delay.count() > 0)
+  if (reply.hold)
+    held_.append({QPointer<QTcpSocket>(socket), answer});
+  else if (reply.delay.count() > 0)
     QTimer::singleShot(reply.delay, socket, answer);
   else
     answer();

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QTcpServer>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -60,6 +62,7 @@ struct ScriptedReply {
   std::chrono::milliseconds delay{0};  // wait before answering
   bool drop = false;                   // close the connection without any reply
   bool hang = false;                   // never answer (until the server goes)
+  bool hold = false;                   // answer only when releaseHeld() is called
 
   static ScriptedReply json(int status, const Json& body);
   static ScriptedReply json(const Json& body) { return json(200, body); }
@@ -67,6 +70,8 @@ struct ScriptedReply {
   static ScriptedReply empty(int status = 204);
   static ScriptedReply dropped();
   ScriptedReply withDelay(std::chrono::milliseconds d) const;
+  // The same reply, kept back until the test calls FakeHttpServer::releaseHeld().
+  ScriptedReply held() const;
   ScriptedReply withHeader(QByteArray name, QByteArray value) const;
 };
 
@@ -95,6 +100,9 @@ class FakeHttpServer : public QObject {
   // Queues a reply for the next request that has no scripted route.
   void enqueue(ScriptedReply reply);
   void clearScript();
+  // Replies scripted with held() that wait for release, and sending them all.
+  int heldCount() const { return int(held_.size()); }
+  void releaseHeld();
 
   const QList<RecordedRequest>& requests() const { return requests_; }
   int requestCount() const { return int(requests_.size()); }
@@ -124,6 +132,7 @@ class FakeHttpServer : public QObject {
   };
   void processBuffer(QTcpSocket* socket);
   QHash<QTcpSocket*, SocketState> sockets_;
+  QList<QPair<QPointer<QTcpSocket>, std::function<void()>>> held_;
   int connections_ = 0;
 };
 

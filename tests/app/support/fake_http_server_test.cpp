@@ -152,4 +152,19 @@ TEST_F(FakeHttpServerTest, DelaysAndDropsOnRequest) {
   EXPECT_FALSE(dropped->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
 }
 
+TEST_F(FakeHttpServerTest, HoldsRepliesUntilReleased) {
+  server.on("POST", "/held", ScriptedReply::json(201, {{"ok", true}}).held());
+  QNetworkReply* first = manager.post(request("/held"), QByteArray("{}"));
+  ASSERT_TRUE(server.waitForRequests(1));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.heldCount(), 1);
+  EXPECT_FALSE(first->isFinished());
+
+  server.releaseHeld();
+  EXPECT_EQ(server.heldCount(), 0);
+  finish(first);
+  EXPECT_EQ(first->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+  EXPECT_EQ(Json::parse(first->readAll().toStdString()), (Json{{"ok", true}}));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "design_system/app_text_field.h"
 #include "design_system/theme/app_theme.h"
 #include "features/auth/auth_screen.h"
+#include "tests/app/support/memory_token_store.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -31,8 +32,12 @@ class AuthScreenShotTest : public testing::TestWithParam<ShotRow> {};
 TEST_P(AuthScreenShotTest, IsSaved) {
   const ShotRow& row = GetParam();
   applyAppTheme(row.dark ? AppTheme::dark() : AppTheme::light());
-  state::Container container;
+  state::Container container{
+      {tokenStoreProvider.overrideWithValue(std::make_shared<test::MemoryTokenStore>())}};
   AuthScreen screen(container);
+  // Restoring (no stored token) ends loading first, so it cannot overwrite the state set below.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return container.read(authProvider).status != AuthStatus::loading; }, 5000));
   screen.resize(row.width, 780);
   screen.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
@@ -52,6 +57,13 @@ TEST_P(AuthScreenShotTest, IsSaved) {
     type(screen, "passwordField", QStringLiteral("12345678"));
   }
   container.notifier(authProvider).setState(next);
+  if (state != QStringLiteral("empty")) {
+    // Typing floats the labels with a short animation; picture the settled form.
+    for (const char* name : {"nicknameField", "passwordField"}) {
+      auto* field = screen.findChild<AppTextField*>(QString::fromLatin1(name));
+      ASSERT_TRUE(QTest::qWaitFor([field] { return field->labelFloating(); }, 2000)) << name;
+    }
+  }
   QCoreApplication::processEvents();
 
   EXPECT_EQ(screen.desktopLayout(), row.width >= 1024);

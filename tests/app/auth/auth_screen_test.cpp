@@ -4,6 +4,7 @@
 #include "design_system/theme/app_theme.h"
 #include "features/auth/auth_intro_panel.h"
 #include "features/auth/auth_screen.h"
+#include "tests/app/support/memory_token_store.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,9 @@ class RecordingLauncher : public UrlLauncher {
 class AuthScreenTest : public testing::Test {
  protected:
   std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
-  state::Container container_{{urlLauncherProvider.overrideWithValue(launcher_)}};
+  state::Container container_{
+      {urlLauncherProvider.overrideWithValue(launcher_),
+       tokenStoreProvider.overrideWithValue(std::make_shared<test::MemoryTokenStore>())}};
   std::unique_ptr<AuthScreen> screen_;
 
   void SetUp() override {
@@ -36,6 +39,9 @@ class AuthScreenTest : public testing::Test {
     screen_->resize(420, 760);
     screen_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen_.get()));
+    // Restoring ends loading first, so it cannot overwrite the states the tests set.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container_.read(authProvider).status != AuthStatus::loading; }, 5000));
     signedOut();
   }
 

@@ -1,15 +1,20 @@
 #include "host/host_main.h"
 
 #include "host/app_library.h"
+#include "host/channels/desktop_shell_handler.h"
 #include "host/channels/window_style_handler.h"
 #include "host/host_window.h"
+#include "host/tray/qt_tray_shell.h"
+#include "host/tray/system_tray_icon_backend.h"
 #include "platform/channels/messenger.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
+#include <QStyle>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 namespace qorvel::host {
@@ -40,6 +45,13 @@ int runHost(int argc, char** argv) {
   channels::MessengerLink link;
   HostWindow window;
   WindowStyleHandler windowStyle(link.host(), &window);
+  // Only the tray shell's quit ends the program; hiding to the tray is no exit.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QIcon trayIcon = QApplication::windowIcon();
+  if (trayIcon.isNull()) trayIcon = application.style()->standardIcon(QStyle::SP_ComputerIcon);
+  QtTrayShell trayShell(&window, std::make_unique<SystemTrayIconBackend>(trayIcon));
+  DesktopShellHandler desktopShell(link.host(), &trayShell);
+  trayShell.setCloseRequestHandler([&desktopShell] { desktopShell.requestClose(); });
 
   AppLibrary library;
   if (!library.load(AppLibrary::defaultPath())) {
@@ -47,7 +59,8 @@ int runHost(int argc, char** argv) {
     return 1;
   }
   Utf8Arguments arguments(QCoreApplication::arguments());
-  if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) != 0) {
+  if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) !=
+      0) {
     qCritical() << "host: the application did not start";
     return 1;
   }

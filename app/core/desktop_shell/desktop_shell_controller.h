@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/channels/method_channel.h"
+#include "platform/channels/messenger.h"
 
 #include <QCoroTask>
 
@@ -21,7 +21,7 @@ class DesktopShellController {
   QCoro::Task<void> quitApp();
 
  private:
-  channels::MethodChannel channel_;
+  channels::Messenger* messenger_;
   WindowManager* windowManager_;
 };
 

@@ -2,43 +2,26 @@
 
 #include "core/async/detached.h"
 #include "core/desktop_shell/window_manager.h"
-#include "platform/channels/channel_errors.h"
-#include "platform/channels/contracts/contracts.h"
 
 namespace qorvel {
 
-namespace shell = channels::contracts::desktop_shell;
-
 DesktopShellHostState::DesktopShellHostState(DesktopShellHostDeps deps)
     : deps_(std::move(deps)),
-      channel_(deps_.messenger, shell::kChannel),
+      bridge_(deps_.messenger),
       controller_(deps_.messenger, deps_.windowManager) {
   deps_.windowManager->setCloseListener(
       [this] { detached(_handleCloseRequest(), "close request"); });
-  channel_.setMethodCallHandler(
-      [this](const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result) {
-        _onNativeCall(call, std::move(result));
-      });
+  bridge_.setCloseRequestedHandler(
+      [this] { detached(_handleCloseRequest(), "onCloseRequested"); });
 }
 
 DesktopShellHostState::~DesktopShellHostState() {
   *alive_ = false;
   deps_.windowManager->setCloseListener({});
-  channel_.setMethodCallHandler({});
 }
 
 QCoro::Task<void> DesktopShellHostState::requestTray() {
-  try {
-    co_await channel_.invoke(shell::kEnsureTray);
-  } catch (const channels::ChannelFailure&) {
-  }
-}
-
-void DesktopShellHostState::_onNativeCall(const channels::MethodCall& call,
-                                          std::unique_ptr<channels::MethodResult> result) {
-  // Every call is answered with null, at once: the host expects no reply.
-  result->success({});
-  if (call.method == shell::kOnCloseRequested) detached(_handleCloseRequest(), "onCloseRequested");
+  co_await bridge_.ensureTray();  // a failure is ignored
 }
 
 QCoro::Task<void> DesktopShellHostState::_handleCloseRequest() {

@@ -2,7 +2,8 @@
 
 #include "core/desktop_shell/close_choice.h"
 #include "core/desktop_shell/desktop_shell_controller.h"
-#include "platform/channels/method_channel.h"
+#include "core/native/desktop_shell_bridge.h"
+#include "platform/channels/messenger.h"
 
 #include <QCoroTask>
 
@@ -29,7 +30,8 @@ struct DesktopShellHostDeps {
 
 // The logic behind the shell host view: it answers the host's
 // "onCloseRequested" and the window manager's close attempts with one close
-// flow at a time, and asks the host for its tray icon once shown.
+// flow at a time, and asks the host for its tray icon once shown. The host's
+// calls are answered null by the bridge.
 class DesktopShellHostState {
  public:
   explicit DesktopShellHostState(DesktopShellHostDeps deps);
@@ -41,8 +43,6 @@ class DesktopShellHostState {
   QCoro::Task<void> requestTray();
 
   QCoro::Task<void> _handleCloseRequest();
-  void _onNativeCall(const channels::MethodCall& call,
-                     std::unique_ptr<channels::MethodResult> result);
 
   bool handlingClose() const { return _handlingClose; }
   DesktopShellController& controller() { return controller_; }
@@ -51,7 +51,7 @@ class DesktopShellHostState {
   QCoro::Task<void> runCloseFlow();
 
   DesktopShellHostDeps deps_;
-  channels::MethodChannel channel_;
+  DesktopShellBridge bridge_;
   DesktopShellController controller_;
   bool _handlingClose = false;
   // Lets queued work notice that this state is gone.

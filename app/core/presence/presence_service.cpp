@@ -1,15 +1,16 @@
 #include "core/presence/presence_service.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_providers.h"
 #include "core/async/detached.h"
-#include "platform/channels/contracts/contracts.h"
+#include "core/auth/auth_controller.h"
+#include "core/native/activity_bridge.h"
+#include "core/native/host_messenger.h"
+#include "core/preferences/user_preferences_controller.h"
 
 namespace qorvel {
 
-namespace activity = channels::contracts::activity;
-
-PresenceService::PresenceService(PresenceDeps deps)
-    : deps_(std::move(deps)), activity_(deps_.messenger, activity::kChannel) {}
+PresenceService::PresenceService(PresenceDeps deps) : deps_(std::move(deps)) {}
 
 PresenceService::~PresenceService() = default;
 
@@ -26,32 +27,13 @@ void PresenceService::stop() {
   timer_.reset();
 }
 
-QCoro::Task<std::optional<DetectedActivity>> PresenceService::detect() {
-  // A copy: the service may be gone when the reply arrives.
-  const channels::MethodChannel channel = activity_;
-  channels::Value reply;
-  try {
-    reply = co_await channel.invoke(activity::kDetect);
-  } catch (const std::exception&) {
-    co_return std::nullopt;  // no host or an error: no activity
-  }
-  const channels::ValueMap* map = reply.ifMap();
-  if (!map) co_return std::nullopt;
-  const auto text = [map](const QString& key) {
-    const channels::Value* v = map->find(key);
-    const QString* s = v ? v->ifString() : nullptr;
-    return s ? *s : QString();
-  };
-  DetectedActivity found{text(activity::kType), text(activity::kName)};
-  if (found.type.isEmpty() || found.name.isEmpty()) co_return std::nullopt;
-  co_return found;
-}
-
+// Past the first await only locals are used: the service may be gone by then.
 QCoro::Task<void> PresenceService::_tick() {
   if (!deps_.signedIn()) co_return;
   const std::shared_ptr<ApiClient> api = deps_.api;
-  std::optional<DetectedActivity> found;
-  if (deps_.shareActivityStatus()) found = co_await detect();
+  std::optional<NativeActivity> found;
+  if (deps_.shareActivityStatus() && deps_.messenger)
+    found = co_await detectNativeActivity(deps_.messenger);
   std::optional<QString> type;
   std::optional<QString> name;
   if (found) {
@@ -64,5 +46,42 @@ QCoro::Task<void> PresenceService::_tick() {
     // Dropped: the next tick tries again.
   }
 }
+
+const state::Provider<std::shared_ptr<PresenceService>> presenceServiceProvider(
+    [](state::Ref& ref) {
+      state::Container* container = &ref.container();
+      const auto signedIn = [container] {
+        return container->read(authProvider).status == AuthStatus::signedIn;
+      };
+      auto service = std::make_shared<PresenceService>(PresenceDeps{
+          .api = ref.read(apiClientProvider),
+          .messenger = ref.read(hostMessengerProvider),
+          .signedIn = signedIn,
+          .shareActivityStatus =
+              [container] { return container->read(userPreferencesProvider).shareActivityStatus; },
+      });
+      std::weak_ptr<PresenceService> weak = service;
+      // Every signed-in state restarts the timer, also one that only changes the user or busy.
+      ref.listen(authProvider, [weak](const AuthState& next) {
+        const auto live = weak.lock();
+        if (!live) return;
+        if (next.status == AuthStatus::signedIn)
+          live->start();
+        else
+          live->stop();
+      });
+      auto sharing = std::make_shared<bool>(ref.read(userPreferencesProvider).shareActivityStatus);
+      ref.listen(userPreferencesProvider, [weak, sharing, signedIn](const UserPreferences& next) {
+        if (next.shareActivityStatus == *sharing) return;
+        *sharing = next.shareActivityStatus;
+        const auto live = weak.lock();
+        if (live && signedIn()) detached(live->_tick(), "presence tick");
+      });
+      if (signedIn()) service->start();
+      ref.onDispose([weak] {
+        if (const auto live = weak.lock()) live->stop();
+      });
+      return service;
+    });
 
 }  // namespace qorvel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/channels/method_channel.h"
+#include "platform/channels/messenger.h"
+#include "platform/state/state.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -15,15 +16,9 @@ namespace qorvel {
 
 class ApiClient;
 
-// What the host says the user is doing; both texts non-empty.
-struct DetectedActivity {
-  QString type;
-  QString name;
-};
-
 struct PresenceDeps {
   std::shared_ptr<ApiClient> api;
-  channels::Messenger* messenger = nullptr;
+  channels::Messenger* messenger = nullptr;  // null: no host, so no activity
   std::function<bool()> signedIn;
   // UserPreferences.shareActivityStatus, read at each tick.
   std::function<bool()> shareActivityStatus;
@@ -46,11 +41,12 @@ class PresenceService {
   QCoro::Task<void> _tick();
 
  private:
-  QCoro::Task<std::optional<DetectedActivity>> detect();
-
   PresenceDeps deps_;
-  channels::MethodChannel activity_;
   std::unique_ptr<QTimer> timer_;
 };
+
+// Kept for the whole run: runs exactly while signed in, and reports at once
+// when sharing is turned on or off.
+extern const state::Provider<std::shared_ptr<PresenceService>> presenceServiceProvider;
 
 }  // namespace qorvel

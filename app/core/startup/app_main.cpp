@@ -1,6 +1,8 @@
 #include "core/startup/app_main.h"
 
+#include "core/desktop_shell/desktop_shell_bootstrap.h"
 #include "core/desktop_shell/widget_window_manager.h"
+#include "core/desktop_shell/window_manager_provider.h"
 #include "core/logging/crash_logging.h"
 #include "core/native/host_messenger.h"
 #include "core/startup/provider_scope.h"
@@ -16,11 +18,10 @@ int appMain(channels::Messenger* messenger, QWidget* content, const QStringList&
   // 2. The error log.
   installCrashLogging();
   setHostMessenger(messenger);
-  // 3. The window: its title. Closing is intercepted only once the close flow
-  // answers the host's close requests; until then the close button must work.
+  // 3. The window: its title, and closing turned into a request the close flow answers.
   auto* windowManager = new WidgetWindowManager(content->window(), content);
-  windowManager->ensureInitialized();
-  windowManager->setTitle(QStringLiteral("Qorvel"));
+  setAppWindowManager(windowManager);
+  bootstrapDesktopShell(*windowManager);
   // 4. The root inside a provider scope without overrides, owned by the content area.
   auto* layout = content->layout() ? content->layout() : new QVBoxLayout(content);
   layout->setContentsMargins(0, 0, 0, 0);

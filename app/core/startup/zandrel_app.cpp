@@ -4,6 +4,7 @@
 #include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "core/desktop_shell/desktop_shell_host.h"
+#include "core/presence/presence_service.h"
 #include "core/router/app_router.h"
 #include "core/router/root_navigator_key.h"
 #include "core/startup/windows_title_bar_sync.h"
@@ -28,6 +29,9 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
     if (next.status != AuthStatus::signedOut) return;
     detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
   });
+
+  // Kept for the whole run: presence follows the sign-in state on its own.
+  container.read(presenceServiceProvider);
 
   auto* column = new QWidget;
   auto* columnLayout = new QVBoxLayout(column);

@@ -19,9 +19,8 @@ CloseConfirmDialog::CloseConfirmDialog(QWidget* parent)
   remember_ = new QCheckBox(QStringLiteral("下次不再提示"), body);
   remember_->setObjectName(QStringLiteral("rememberBox"));
   auto* hint = new QLabel(QStringLiteral("仅在勾选后，关闭才会直接隐藏到托盘"), body);
-  QFont small = hint->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  hint->setFont(small);
+  hint->setProperty("textStyle", QStringLiteral("bodySmall"));
+  hint->setProperty("tone", QStringLiteral("muted"));
   hint->setContentsMargins(remember_->iconSize().width() + 8, 0, 0, 0);
   layout->addWidget(remember_);
   layout->addWidget(hint);

@@ -1,8 +1,6 @@
 #include "features/auth/auth_screen.h"
 
-#include "core/announcements/url_launcher.h"
 #include "core/async/detached.h"
-#include "core/config/app_config.h"
 #include "design_system/app_button.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_text_field.h"
@@ -144,11 +142,9 @@ QWidget* AuthScreen::buildForm() {
   consent_->setProperty("textStyle", QStringLiteral("bodySmall"));
   consent_->setProperty("tone", QStringLiteral("muted"));
   consent_->setAlignment(Qt::AlignHCenter);
-  consent_->setTextFormat(Qt::RichText);  // fixed text of our own with two links
-  consent_->setOpenExternalLinks(false);
+  consent_->setTextFormat(Qt::PlainText);
+  consent_->setText(QStringLiteral("登录即代表同意 隐私政策 · 用户协议"));
   consent_->setContentsMargins(0, 16, 0, 0);
-  connect(consent_, &QLabel::linkActivated, this,
-          [this](const QString& link) { guarded([&] { openWebPage(link); }, "AuthScreen.link"); });
   column->addWidget(consent_);
   return form;
 }
@@ -249,11 +245,6 @@ void AuthScreen::applyColors() {
       QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 12px;"
                      " color: %3; font-size: 16px; font-weight: 800; letter-spacing: 1.2px; }")
           .arg(css(theme.surfaces.panel), css(border), css(primary)));
-  consent_->setText(
-      QStringLiteral("登录即代表同意 <a href=\"privacy\" style=\"color:%1; text-decoration:none\">"
-                     "隐私政策</a> · <a href=\"terms\" style=\"color:%1; "
-                     "text-decoration:none\">用户协议</a>")
-          .arg(primary.name()));
   setObscure(obscure_);
 }
 
@@ -272,15 +263,6 @@ void AuthScreen::toggleMode() {
   // Typed text and the shown error stay.
   register_ = !register_;
   applyMode();
-}
-
-void AuthScreen::openWebPage(const QString& link) {
-  const QString path = link == QStringLiteral("privacy") ? QStringLiteral("/privacy.html")
-                                                         : QStringLiteral("/terms.html");
-  const QUrl url(AppConfig::webUrl() + path);
-  const QString scheme = url.scheme().toLower();
-  if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) return;
-  container_.read(urlLauncherProvider)->open(url, UrlLauncher::Mode::externalApplication);
 }
 
 void AuthScreen::submit() {

@@ -46,7 +46,6 @@ class AuthScreen : public QFrame {
   void fitForm();
   void setObscure(bool obscure);
   void toggleMode();
-  void openWebPage(const QString& link);
   void submit();
   QCoro::Task<void> send(QString nickname, QString password, bool registering);
 

@@ -187,15 +187,12 @@ TEST_F(AuthScreenTest, NarrowAndDesktopLayouts) {
   EXPECT_LE(find<QWidget>("authForm")->width(), 380);
 }
 
-TEST_F(AuthScreenTest, ConsentLinksOpenTheWebPages) {
+TEST_F(AuthScreenTest, TheConsentLineIsPlainTextNotLinks) {
   auto* consent = find<QLabel>("authConsent");
-  emit consent->linkActivated(QStringLiteral("privacy"));
-  emit consent->linkActivated(QStringLiteral("terms"));
-  ASSERT_EQ(launcher_->opened.size(), 2);
-  EXPECT_EQ(launcher_->opened[0].path(), QStringLiteral("/privacy.html"));
-  EXPECT_EQ(launcher_->opened[1].path(), QStringLiteral("/terms.html"));
-  EXPECT_TRUE(launcher_->opened[0].scheme() == QStringLiteral("https") ||
-              launcher_->opened[0].scheme() == QStringLiteral("http"));
+  EXPECT_EQ(consent->text(), QStringLiteral("登录即代表同意 隐私政策 · 用户协议"));
+  EXPECT_EQ(consent->textFormat(), Qt::PlainText);
+  QTest::mouseClick(consent, Qt::LeftButton, {}, consent->rect().center());
+  EXPECT_TRUE(launcher_->opened.isEmpty());
 }
 
 }  // namespace

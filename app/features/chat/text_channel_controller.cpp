@@ -3,6 +3,7 @@
 #include "core/api/api_providers.h"
 #include "core/api/client_id.h"
 #include "core/async/detached.h"
+#include "core/auth/auth_controller.h"
 #include "core/errors/errors.h"
 #include "features/channels/channels_provider.h"
 
@@ -34,8 +35,7 @@ QString textValue(const Json& map, const char* key) {
 TextChannelController::TextChannelController() {
   services_.api = [this] { return ref().read(apiClientProvider); };
   services_.token = [this] { return ref().read(apiSessionProvider)->token; };
-  // The sign-in state is not readable here yet; messages are then signed "我".
-  services_.user = [] { return std::optional<AppUser>(); };
+  services_.user = [this] { return ref().read(authProvider).user; };
   services_.readMarkerMoved = [this] { ref().invalidate(channelsProvider); };
 }
 

@@ -9,10 +9,17 @@ namespace qorvel {
 namespace {
 
 // Paints one icon on a 24 by 24 grid with a 2-unit stroke.
-void drawIcon(QPainter& p, AppIconKind kind) {
-  QPen pen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
+  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
+  const auto dot = [&](QPointF at) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(at, 1.3, 1.3);
+    p.restore();
+  };
   switch (kind) {
     case AppIconKind::cloudOff: {
       QPainterPath cloud;
@@ -85,6 +92,65 @@ void drawIcon(QPainter& p, AppIconKind kind) {
       p.drawArc(QRectF(13, 5.5, 6, 6), -90 * 16, 200 * 16);
       p.drawArc(QRectF(14, 14.5, 9, 8), 0, 110 * 16);
       break;
+    case AppIconKind::soundWave: {
+      const qreal heights[] = {6, 12, 18, 10, 14, 6};
+      for (int i = 0; i < 6; ++i) {
+        const qreal x = 4.5 + i * 3.0;
+        p.drawLine(QPointF(x, 12 - heights[i] / 2), QPointF(x, 12 + heights[i] / 2));
+      }
+      break;
+    }
+    case AppIconKind::screenShare:
+      p.drawRoundedRect(QRectF(3, 4.5, 18, 12.5), 2, 2);
+      p.drawLine(QPointF(8, 20.5), QPointF(16, 20.5));
+      p.drawLine(QPointF(12, 14), QPointF(12, 8));
+      p.drawLine(QPointF(9.5, 10.5), QPointF(12, 8));
+      p.drawLine(QPointF(14.5, 10.5), QPointF(12, 8));
+      break;
+    case AppIconKind::info:
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+      dot(QPointF(12, 7.8));
+      break;
+    case AppIconKind::error:
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+      dot(QPointF(12, 16.3));
+      break;
+    case AppIconKind::warning: {
+      QPainterPath triangle;
+      triangle.moveTo(12, 3.5);
+      triangle.lineTo(21.5, 20);
+      triangle.lineTo(2.5, 20);
+      triangle.closeSubpath();
+      p.drawPath(triangle);
+      p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+      dot(QPointF(12, 17));
+      break;
+    }
+    case AppIconKind::close:
+      p.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
+      p.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
+      break;
+    case AppIconKind::update: {
+      // A circular arrow around a downward arrow.
+      p.drawArc(QRectF(3, 3, 18, 18), 100 * 16, 290 * 16);
+      QPainterPath head;
+      head.moveTo(10.3, 0.9);
+      head.lineTo(13.4, 3.2);
+      head.lineTo(10.6, 5.9);
+      p.drawPath(head);
+      p.drawLine(QPointF(12, 8), QPointF(12, 15.5));
+      p.drawLine(QPointF(8.8, 12.5), QPointF(12, 15.7));
+      p.drawLine(QPointF(15.2, 12.5), QPointF(12, 15.7));
+      break;
+    }
+    case AppIconKind::download:
+      p.drawLine(QPointF(12, 4), QPointF(12, 15));
+      p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
+      p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
+      p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+      break;
   }
 }
 
@@ -97,7 +163,7 @@ class VectorIconEngine final : public QIconEngine {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(rect.topLeft());
     painter->scale(rect.width() / 24.0, rect.height() / 24.0);
-    drawIcon(*painter, kind_);
+    drawIcon(*painter, kind_, Qt::black);
     painter->restore();
   }
 
@@ -127,6 +193,15 @@ class VectorIconEngine final : public QIconEngine {
 
 QIcon appIcon(AppIconKind kind) {
   return QIcon(new VectorIconEngine(kind));
+}
+
+void paintAppIcon(QPainter& painter, AppIconKind kind, const QRectF& box, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(box.topLeft());
+  painter.scale(box.width() / 24.0, box.height() / 24.0);
+  drawIcon(painter, kind, color);
+  painter.restore();
 }
 
 QPixmap tintedPixmap(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio) {

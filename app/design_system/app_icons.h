@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QRectF>
+
+class QPainter;
 
 namespace qorvel {
 
@@ -19,9 +22,20 @@ enum class AppIconKind {
   search,
   add,
   group,
+  soundWave,
+  screenShare,
+  info,
+  warning,
+  error,
+  close,
+  update,
+  download,
 };
 
 QIcon appIcon(AppIconKind kind);
+
+// Paints `kind` in `color` straight into `box` (a square), for custom-painted widgets.
+void paintAppIcon(QPainter& painter, AppIconKind kind, const QRectF& box, const QColor& color);
 
 // `icon` at `size` logical pixels, every opaque pixel painted in `color`.
 QPixmap tintedPixmap(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio);

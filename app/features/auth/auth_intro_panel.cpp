@@ -1,8 +1,8 @@
 #include "features/auth/auth_intro_panel.h"
 
 #include "design_system/app_brand_mark.h"
+#include "design_system/app_icons.h"
 #include "design_system/theme/app_theme.h"
-#include "features/auth/auth_feature_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,10 +54,10 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
 
   auto* featureRow = new QHBoxLayout;
   featureRow->setSpacing(24);
-  const std::pair<AuthFeatureIcon, QString> features[] = {
-      {AuthFeatureIcon::soundWave, QStringLiteral("低延迟语音")},
-      {AuthFeatureIcon::screenShare, QStringLiteral("屏幕共享")},
-      {AuthFeatureIcon::lock, QStringLiteral("私人频道")}};
+  const std::pair<AppIconKind, QString> features[] = {
+      {AppIconKind::soundWave, QStringLiteral("低延迟语音")},
+      {AppIconKind::screenShare, QStringLiteral("屏幕共享")},
+      {AppIconKind::lock, QStringLiteral("私人频道")}};
   for (const auto& [kind, text] : features) {
     auto* feature = new QHBoxLayout;
     feature->setSpacing(8);
@@ -85,8 +85,7 @@ void AuthIntroPanel::changeEvent(QEvent* event) {
 void AuthIntroPanel::applyColors() {
   const QColor primary = AppTheme::current().colors.primary;
   for (const Feature& f : features_) {
-    f.icon->setPixmap(authFeatureIcon(static_cast<AuthFeatureIcon>(f.kind), 18, primary,
-                                      devicePixelRatioF()));
+    f.icon->setPixmap(tintedPixmap(appIcon(static_cast<AppIconKind>(f.kind)), 18, primary, devicePixelRatioF()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "core/announcements/widgets/announcement_marquee.h"
 
 #include "core/announcements/widgets/announcement_paint.h"
+#include "design_system/app_icons.h"
 #include "core/async/detached.h"
 #include "design_system/theme/app_theme.h"
 
@@ -44,7 +45,7 @@ void MarqueeCloseButton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
   }
   const QRectF glyph(QPointF(width() / 2.0 - 8, height() / 2.0 - 8), QSizeF(16, 16));
-  paintAnnouncementGlyph(painter, AnnouncementGlyph::close, glyph, withAlpha(accent_, 0.8));
+  paintAppIcon(painter, AppIconKind::close, glyph, withAlpha(accent_, 0.8));
 }
 
 void MarqueeCloseButton::enterEvent(QEnterEvent*) {
@@ -152,10 +153,10 @@ void AnnouncementMarquee::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), withAlpha(theme.colors.surfaceContainerHighest, 0.45));
   painter.fillRect(QRect(0, height() - 1, width(), 1), withAlpha(accentColor, 0.12));
 
-  const AnnouncementGlyph glyph = current->isUrgent()    ? AnnouncementGlyph::error
-                                  : current->isWarning() ? AnnouncementGlyph::warning
-                                                         : AnnouncementGlyph::info;
-  paintAnnouncementGlyph(painter, glyph,
+  const AppIconKind glyph = current->isUrgent()    ? AppIconKind::error
+                                  : current->isWarning() ? AppIconKind::warning
+                                                         : AppIconKind::info;
+  paintAppIcon(painter, glyph,
                          QRectF(kSideMargin, (height() - kIconSize) / 2.0, kIconSize, kIconSize),
                          accentColor);
 

@@ -19,15 +19,6 @@ namespace qorvel {
 
 namespace {
 
-QPixmap glyphPixmap(AnnouncementGlyph glyph, int size, const QColor& color, qreal ratio) {
-  QPixmap pixmap(QSize(size, size) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  paintAnnouncementGlyph(painter, glyph, QRectF(0, 0, size, size), color);
-  return pixmap;
-}
-
 // The lock page's own background in the theme's surface colour.
 class LockPage : public QWidget {
  public:
@@ -135,7 +126,7 @@ void ForceUpdateGate::refreshIcons() {
   const qreal ratio = devicePixelRatioF();
   lockIcon_->setPixmap(tintedPixmap(appIcon(AppIconKind::lock), 48, theme.colors.error, ratio));
   button_->setButtonIcon(
-      QIcon(glyphPixmap(AnnouncementGlyph::download, 18, theme.filledButtonForeground, ratio)));
+      QIcon(tintedPixmap(appIcon(AppIconKind::download), 18, theme.filledButtonForeground, ratio)));
 }
 
 void ForceUpdateGate::changeEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include "core/announcements/announcement_providers.h"
 #include "core/announcements/app_download.h"
 #include "core/announcements/widgets/announcement_paint.h"
+#include "design_system/app_icons.h"
 #include "core/announcements/widgets/download_button.h"
 #include "core/announcements/widgets/painted_text.h"
 #include "core/async/detached.h"
@@ -117,7 +118,7 @@ void UpdateBanner::paintEvent(QPaintEvent*) {
 
   const QRectF icon(card.left() + kInner, card.center().y() - kIconSize / 2.0, kIconSize,
                     kIconSize);
-  paintAnnouncementGlyph(painter, AnnouncementGlyph::update, icon, primary);
+  paintAppIcon(painter, AppIconKind::update, icon, primary);
 }
 
 }  // namespace qorvel

@@ -49,4 +49,16 @@ const state::FutureProvider<std::optional<UpdateCheckResult>> updateCheckProvide
     },
     AutoDispose::no);
 
+state::Subscription listenUpdateCheck(
+    state::Container& container, std::function<void(std::optional<UpdateCheckResult>)> onResult) {
+  return container.listen(
+      updateCheckProvider,
+      [onResult = std::move(onResult)](
+          const state::AsyncValue<std::optional<UpdateCheckResult>>& value) {
+        const auto* result = value.valueOrNull();
+        onResult(result ? *result : std::nullopt);
+      },
+      true);
+}
+
 }  // namespace qorvel

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qorvel {
@@ -30,5 +31,10 @@ extern const state::FutureProvider<PackageInfo> packageInfoProvider;
 // The installed version against the record; nullopt when either is unavailable. Re-runs when
 // the version record is invalidated.
 extern const state::FutureProvider<std::optional<UpdateCheckResult>> updateCheckProvider;
+
+// Calls onResult now and on every change with the settled result; nullopt while
+// loading, on failure, or when there is nothing to compare.
+[[nodiscard]] state::Subscription listenUpdateCheck(
+    state::Container& container, std::function<void(std::optional<UpdateCheckResult>)> onResult);
 
 }  // namespace qorvel

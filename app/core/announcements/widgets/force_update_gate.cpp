@@ -85,13 +85,8 @@ ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QW
   page->addStretch(1);
   refreshIcons();
 
-  subscription_ = container_.listen(
-      updateCheckProvider,
-      [this](const state::AsyncValue<std::optional<UpdateCheckResult>>& value) {
-        const auto* result = value.valueOrNull();
-        showResult(result ? *result : std::nullopt);
-      },
-      true);
+  subscription_ = listenUpdateCheck(
+      container_, [this](std::optional<UpdateCheckResult> result) { showResult(std::move(result)); });
 }
 
 void ForceUpdateGate::showResult(std::optional<UpdateCheckResult> result) {

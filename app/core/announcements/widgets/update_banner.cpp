@@ -62,13 +62,8 @@ UpdateBanner::UpdateBanner(state::Container& container, QWidget* parent)
         },
         "update download");
   });
-  subscription_ = container_.listen(
-      updateCheckProvider,
-      [this](const state::AsyncValue<std::optional<UpdateCheckResult>>& value) {
-        const auto* result = value.valueOrNull();
-        showResult(result ? *result : std::nullopt);
-      },
-      true);
+  subscription_ = listenUpdateCheck(
+      container_, [this](std::optional<UpdateCheckResult> result) { showResult(std::move(result)); });
 }
 
 void UpdateBanner::showResult(std::optional<UpdateCheckResult> result) {

@@ -5,6 +5,7 @@
 #include "design_system/app_progress_spinner.h"
 #include "design_system/element_colors.h"
 #include "design_system/element_text.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QFocusEvent>
 #include <QPainter>

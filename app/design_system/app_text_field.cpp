@@ -4,6 +4,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/element_colors.h"
 #include "design_system/element_text.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,6 +1,7 @@
 #include "design_system/element_colors.h"
 
 #include "design_system/theme/app_theme.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -39,11 +40,6 @@ ElementColors elementColors(const QWidget* widget) {
   c.onFilledButton = theme.filledButtonForeground;
   c.scrim = withOpacity(s.scrim, c.dark ? 0.5 : 0.36);
   return c;
-}
-
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-  return color;
 }
 
 }  // namespace qorvel

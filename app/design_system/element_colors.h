@@ -37,7 +37,4 @@ struct ElementColors {
 
 ElementColors elementColors(const QWidget* widget);
 
-// `color` with its alpha multiplied by `opacity` (0..1).
-QColor withOpacity(QColor color, double opacity);
-
 }  // namespace qorvel

@@ -1,23 +1,11 @@
 #include "design_system/theme/app_theme.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QList>
 #include <QPair>
 
 namespace qorvel {
 namespace {
-
-QString css(const QColor& color) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)")
-      .arg(color.red())
-      .arg(color.green())
-      .arg(color.blue())
-      .arg(color.alpha());
-}
-
-QColor alpha(QColor color, double a) {
-  color.setAlphaF(static_cast<float>(a));
-  return color;
-}
 
 QString textStyleRule(const char* name, const AppTextStyle& style) {
   return QStringLiteral("QLabel[textStyle=\"%1\"] { font-size: %2px; font-weight: %3; }\n")
@@ -220,18 +208,18 @@ QString buildAppStyleSheet(const AppTheme& t) {
       {"filledPressed", lerpColor(t.filledButtonBackground, t.filledButtonForeground, 0.12)},
       {"errorHover", lerpColor(c.error, c.onError, 0.08)},
       {"errorPressed", lerpColor(c.error, c.onError, 0.12)},
-      {"primaryHover", alpha(c.primary, 0.08)},
-      {"primaryPressed", alpha(c.primary, 0.12)},
-      {"onSurfaceHover", alpha(c.onSurface, 0.08)},
-      {"onSurfacePressed", alpha(c.onSurface, 0.12)},
-      {"disabledBg", alpha(c.onSurface, 0.12)},
-      {"disabledFg", alpha(c.onSurface, 0.38)},
-      {"scrollHandle", alpha(c.onSurface, t.isDark() ? 0.22 : 0.26)},
-      {"scrollHandleHover", alpha(c.onSurface, 0.4)},
+      {"primaryHover", withAlpha(c.primary, 0.08)},
+      {"primaryPressed", withAlpha(c.primary, 0.12)},
+      {"onSurfaceHover", withAlpha(c.onSurface, 0.08)},
+      {"onSurfacePressed", withAlpha(c.onSurface, 0.12)},
+      {"disabledBg", withAlpha(c.onSurface, 0.12)},
+      {"disabledFg", withAlpha(c.onSurface, 0.38)},
+      {"scrollHandle", withAlpha(c.onSurface, t.isDark() ? 0.22 : 0.26)},
+      {"scrollHandleHover", withAlpha(c.onSurface, 0.4)},
   };
   QString sheet = QString::fromUtf8(kTemplate);
   for (const auto& [name, color] : tokens) {
-    sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), css(color));
+    sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), cssColor(color));
   }
   const AppTypography& s = t.text;
   sheet += textStyleRule("displayLarge", s.displayLarge);

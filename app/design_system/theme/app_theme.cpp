@@ -1,6 +1,7 @@
 #include "design_system/theme/app_theme.h"
 
 #include "design_system/theme/app_style.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QApplication>
 
@@ -8,11 +9,6 @@ namespace qorvel {
 namespace {
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 void overrideDarkRoles(AppColorScheme& s) {
   s.primary = argb(0xFF4DF1CB);

@@ -6,6 +6,7 @@
 #include "design_system/app_text_field.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/theme/app_window_class.h"
+#include "design_system/theme/color_utils.h"
 #include "features/auth/auth_form_rules.h"
 #include "features/auth/auth_intro_panel.h"
 
@@ -232,19 +233,10 @@ void AuthScreen::fitForm() {
 void AuthScreen::applyColors() {
   const AppTheme& theme = AppTheme::current();
   const QColor primary = theme.colors.primary;
-  QColor border = primary;
-  border.setAlphaF(0.35f);
-  const auto css = [](const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alpha());
-  };
   heroTile_->setStyleSheet(
       QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 12px;"
                      " color: %3; font-size: 16px; font-weight: 800; letter-spacing: 1.2px; }")
-          .arg(css(theme.surfaces.panel), css(border), css(primary)));
+          .arg(cssColor(theme.surfaces.panel), cssColor(withAlpha(primary, 0.35)), cssColor(primary)));
   setObscure(obscure_);
 }
 

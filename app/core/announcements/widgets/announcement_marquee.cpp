@@ -1,9 +1,10 @@
 #include "core/announcements/widgets/announcement_marquee.h"
 
-#include "core/announcements/widgets/announcement_paint.h"
-#include "design_system/app_icons.h"
+#include "core/announcements/widgets/announcement_font.h"
 #include "core/async/detached.h"
+#include "design_system/app_icons.h"
 #include "design_system/theme/app_theme.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QEvent>
 #include <QFontMetrics>

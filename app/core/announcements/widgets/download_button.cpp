@@ -1,7 +1,8 @@
 #include "core/announcements/widgets/download_button.h"
 
-#include "core/announcements/widgets/announcement_paint.h"
+#include "core/announcements/widgets/announcement_font.h"
 #include "design_system/theme/app_theme.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -2,7 +2,6 @@
 
 #include "core/announcements/announcement_providers.h"
 #include "core/announcements/app_download.h"
-#include "core/announcements/widgets/announcement_paint.h"
 #include "core/async/detached.h"
 #include "design_system/app_button.h"
 #include "design_system/app_icons.h"

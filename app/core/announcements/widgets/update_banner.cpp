@@ -2,12 +2,13 @@
 
 #include "core/announcements/announcement_providers.h"
 #include "core/announcements/app_download.h"
-#include "core/announcements/widgets/announcement_paint.h"
-#include "design_system/app_icons.h"
+#include "core/announcements/widgets/announcement_font.h"
 #include "core/announcements/widgets/download_button.h"
 #include "core/announcements/widgets/painted_text.h"
 #include "core/async/detached.h"
+#include "design_system/app_icons.h"
 #include "design_system/theme/app_theme.h"
+#include "design_system/theme/color_utils.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -1,5 +1,6 @@
-#include "core/announcements/widgets/announcement_paint.h"
+#include "core/announcements/widgets/announcement_font.h"
 
+#include <QStringList>
 
 namespace qorvel {
 
@@ -13,11 +14,6 @@ QFont announcementMonoFont(int pixelSize, int weight, qreal letterSpacing) {
   font.setWeight(QFont::Weight(weight));
   font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return font;
-}
-
-QColor withAlpha(QColor color, qreal alpha) {
-  color.setAlphaF(float(alpha));
-  return color;
 }
 
 }  // namespace qorvel

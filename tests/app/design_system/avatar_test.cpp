@@ -1,9 +1,9 @@
 #include "core/images/image_loader.h"
 #include "design_system/app_avatar.h"
 #include "design_system/avatar_initial.h"
+#include "tests/app/support/image_fixtures.h"
 #include "tests/support/fake_http_server.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,20 +57,10 @@ TEST(AvatarImage, SizeLeavesRoomForTheStatusDotAndLabelsForScreenReaders) {
   EXPECT_EQ(avatar.accessibleName(), QStringLiteral("李雷的头像"));
 }
 
-QByteArray pngBytes(QSize size, QColor color) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 TEST(AvatarImage, LoadsThePictureAndKeepsThePlainCircleWhenItFails) {
   test::FakeHttpServer server;
   server.on("GET", "/a.png",
-            test::ScriptedReply::raw(200, pngBytes({64, 64}, Qt::red), "image/png"));
+            test::ScriptedReply::raw(200, test::solidPng({64, 64}, Qt::red), "image/png"));
   server.on("GET", "/missing.png", test::ScriptedReply::raw(404, "gone"));
   ImageLoader loader;
   QSignalSpy settled(&loader, &ImageLoader::settled);

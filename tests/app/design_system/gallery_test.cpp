@@ -10,9 +10,9 @@
 #include "design_system/overlay/app_dialog_layer.h"
 #include "design_system/overlay/app_notice.h"
 #include "design_system/theme/app_theme.h"
+#include "tests/app/support/image_fixtures.h"
 #include "tests/support/fake_http_server.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,11 +46,7 @@ QByteArray portraitPng() {
   p.drawEllipse(QPointF(80, 62), 30, 30);
   p.drawEllipse(QPointF(80, 160), 58, 48);
   p.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return test::encodeImage(image);
 }
 
 class GalleryTest : public ::testing::TestWithParam<const char*> {

@@ -1,8 +1,8 @@
 #include "core/images/image_loader.h"
 #include "tests/support/await_task.h"
+#include "tests/app/support/image_fixtures.h"
 #include "tests/support/fake_http_server.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,16 +14,6 @@
 
 namespace qorvel {
 namespace {
-
-QByteArray png(QSize size, QColor color) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 class ImageLoaderTest : public ::testing::Test {
  protected:
@@ -48,7 +38,7 @@ TEST_F(ImageLoaderTest, RefusesAddressesThatAreNotHttp) {
 }
 
 TEST_F(ImageLoaderTest, SendsNoAuthorizationNotEvenForCredentialsInTheAddress) {
-  server.on("GET", "/a.png", test::ScriptedReply::raw(200, png({8, 8}, Qt::blue), "image/png"));
+  server.on("GET", "/a.png", test::ScriptedReply::raw(200, test::solidPng({8, 8}, Qt::blue), "image/png"));
   QUrl url = server.url(QStringLiteral("/a.png"));
   url.setUserInfo(QStringLiteral("user:secret"));
   EXPECT_FALSE(load(url).isNull());
@@ -62,11 +52,7 @@ TEST_F(ImageLoaderTest, DecodesAtTheSizeShownCroppingToCover) {
   wide.fill(Qt::red);
   for (int x = 0; x < 50; ++x)
     for (int y = 0; y < 100; ++y) wide.setPixelColor(x, y, Qt::green);  // cropped away
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  wide.save(&buffer, "PNG");
-  server.on("GET", "/wide.png", test::ScriptedReply::raw(200, bytes, "image/png"));
+  server.on("GET", "/wide.png", test::ScriptedReply::raw(200, test::encodeImage(wide), "image/png"));
 
   const QImage image = load(server.url(QStringLiteral("/wide.png")), {40, 40});
   ASSERT_EQ(image.size(), QSize(40, 40));
@@ -75,7 +61,7 @@ TEST_F(ImageLoaderTest, DecodesAtTheSizeShownCroppingToCover) {
 
 TEST_F(ImageLoaderTest, CachesAndSharesOneDownloadPerPicture) {
   server.on("GET", "/a.png",
-            test::ScriptedReply::raw(200, png({8, 8}, Qt::blue), "image/png")
+            test::ScriptedReply::raw(200, test::solidPng({8, 8}, Qt::blue), "image/png")
                 .withDelay(std::chrono::milliseconds(50)));
   const QUrl url = server.url(QStringLiteral("/a.png"));
   std::optional<QImage> first, second;
@@ -94,7 +80,7 @@ TEST_F(ImageLoaderTest, CachesAndSharesOneDownloadPerPicture) {
 TEST_F(ImageLoaderTest, EvictsBeyondItsBudget) {
   ImageLoader small(2 * 16 * 16 * 4);  // room for two 16 by 16 pictures
   for (const char* path : {"/1.png", "/2.png", "/3.png"}) {
-    server.on("GET", path, test::ScriptedReply::raw(200, png({8, 8}, Qt::blue), "image/png"));
+    server.on("GET", path, test::ScriptedReply::raw(200, test::solidPng({8, 8}, Qt::blue), "image/png"));
     testing::awaitTask(small.load(server.url(QString::fromLatin1(path)), {16, 16}));
   }
   EXPECT_TRUE(small.cached(server.url(QStringLiteral("/1.png")), {16, 16}).isNull());
@@ -102,7 +88,7 @@ TEST_F(ImageLoaderTest, EvictsBeyondItsBudget) {
 }
 
 TEST_F(ImageLoaderTest, FollowsRedirectsOnlyToHttp) {
-  server.on("GET", "/b.png", test::ScriptedReply::raw(200, png({8, 8}, Qt::blue), "image/png"));
+  server.on("GET", "/b.png", test::ScriptedReply::raw(200, test::solidPng({8, 8}, Qt::blue), "image/png"));
   server.on("GET", "/to-http",
             test::ScriptedReply::raw(302, "").withHeader(
                 "Location", server.url(QStringLiteral("/b.png")).toString().toUtf8()));

@@ -3,7 +3,7 @@
 #include "core/errors/errors.h"
 #include "core/images/image_compression.h"
 #include "core/images/image_limits.h"
-#include "image_fixtures.h"
+#include "tests/app/support/image_fixtures.h"
 #include "tests/support/await_task.h"
 
 #include <QBuffer>

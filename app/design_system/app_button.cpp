@@ -139,17 +139,7 @@ QSize AppButton::sizeHint() const {
   return {qMax(width, kMinHeight), kMinHeight};
 }
 
-void AppButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
 
-void AppButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
-}
 
 void AppButton::focusInEvent(QFocusEvent* e) {
   keyboardFocus_ = byKeyboard(e);
@@ -172,7 +162,7 @@ void AppButton::paintEvent(QPaintEvent*) {
   p.setPen(face.border.alpha() ? QPen(face.border, 1) : Qt::NoPen);
   p.setBrush(face.background);
   p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-  if (isEnabled()) paintStateLayer(p, box, kRadius, face.foreground, hovered_, isDown());
+  if (isEnabled()) paintStateLayer(p, box, kRadius, face.foreground, underMouse(), isDown());
   if (hasFocus() && keyboardFocus_ && isEnabled()) {
     paintFocusRing(p, box, kRadius,
                    variant_ == AppButtonVariant::secondary ? colors.primary : face.foreground);
@@ -223,17 +213,7 @@ QSize AppTextButton::sizeHint() const {
   return {qMax(fm.horizontalAdvance(text()) + 32, kMinHeight), kMinHeight};
 }
 
-void AppTextButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
 
-void AppTextButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
-}
 
 void AppTextButton::focusInEvent(QFocusEvent* e) {
   keyboardFocus_ = byKeyboard(e);
@@ -251,7 +231,7 @@ void AppTextButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect());
-  if (isEnabled()) paintStateLayer(p, box, kRadius, fg, hovered_, isDown());
+  if (isEnabled()) paintStateLayer(p, box, kRadius, fg, underMouse(), isDown());
   if (hasFocus() && keyboardFocus_ && isEnabled()) paintFocusRing(p, box, kRadius, colors.primary);
   p.setFont(kText.labelLarge.font());
   p.setPen(fg);

@@ -38,8 +38,6 @@ class AppButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
@@ -52,7 +50,6 @@ class AppButton : public QAbstractButton {
   AppButtonVariant variant_;
   QIcon icon_;
   bool busy_ = false;
-  bool hovered_ = false;
   QTimer spinnerFrame_;
   QElapsedTimer spinnerClock_;
 };
@@ -68,14 +65,11 @@ class AppTextButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   std::function<void()> onPressed_;
-  bool hovered_ = false;
   bool keyboardFocus_ = false;
 };
 

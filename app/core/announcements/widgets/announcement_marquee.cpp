@@ -26,6 +26,7 @@ QFont marqueeFont() {
 MarqueeCloseButton::MarqueeCloseButton(QWidget* parent) : QAbstractButton(parent) {
   setToolTip(QStringLiteral("关闭本条"));
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);  // repaints on entering and leaving
   setFocusPolicy(Qt::TabFocus);
   setMinimumSize(28, 28);
 }
@@ -40,7 +41,7 @@ void MarqueeCloseButton::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   // Focus shows only when it came from the keyboard.
   const bool keyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
-  if (hovered_ || keyboardFocus) {
+  if (underMouse() || keyboardFocus) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(accent_, isDown() ? 0.22 : 0.14));
     painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
@@ -49,15 +50,7 @@ void MarqueeCloseButton::paintEvent(QPaintEvent*) {
   paintAppIcon(painter, AppIconKind::close, glyph, withAlpha(accent_, 0.8));
 }
 
-void MarqueeCloseButton::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
 
-void MarqueeCloseButton::leaveEvent(QEvent*) {
-  hovered_ = false;
-  update();
-}
 
 AnnouncementMarquee::AnnouncementMarquee(state::Container& container,
                                          std::chrono::milliseconds refreshInterval, QWidget* parent)

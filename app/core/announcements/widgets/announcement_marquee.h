@@ -22,12 +22,9 @@ class MarqueeCloseButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   QColor accent_;
-  bool hovered_ = false;
 };
 
 // The scrolling announcement bar above the workspace; zero size when nothing qualifies.

@@ -18,6 +18,7 @@ QFont buttonFont() {
 DownloadButton::DownloadButton(QWidget* parent) : QAbstractButton(parent) {
   setText(QStringLiteral("下载安装"));
   setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);  // repaints on entering and leaving
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -30,10 +31,8 @@ void DownloadButton::paintEvent(QPaintEvent*) {
   const QColor primary = AppTheme::current().colors.primary;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const double fill =
-      isDown()                                                                            ? 0.30
-      : (hovered_ || (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))) ? 0.26
-                                                                                          : 0.18;
+  const bool keyboardFocus = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+  const double fill = isDown() ? 0.30 : (underMouse() || keyboardFocus) ? 0.26 : 0.18;
   painter.setPen(QPen(withAlpha(primary, 0.5), 1));
   painter.setBrush(withAlpha(primary, fill));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -42,14 +41,6 @@ void DownloadButton::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-void DownloadButton::enterEvent(QEnterEvent*) {
-  hovered_ = true;
-  update();
-}
 
-void DownloadButton::leaveEvent(QEvent*) {
-  hovered_ = false;
-  update();
-}
 
 }  // namespace qorvel

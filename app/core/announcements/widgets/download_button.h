@@ -14,11 +14,6 @@ class DownloadButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
-
- private:
-  bool hovered_ = false;
 };
 
 }  // namespace qorvel

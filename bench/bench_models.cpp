@@ -1,7 +1,7 @@
 // Parsing cost of the two largest routine replies: a page of 50 messages and a
 // community list with 100 channels, from the reply bytes to the records.
+#include "base/json/json.h"
 #include "core/api/api_client.h"
-#include "core/json.h"
 
 #include <benchmark/benchmark.h>
 

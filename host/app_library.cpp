@@ -6,7 +6,7 @@
 namespace qorvel::host {
 
 QString AppLibrary::defaultPath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app"));
 }
 
 bool AppLibrary::load(const QString& path) {

@@ -7,7 +7,8 @@
 
 namespace qorvel::host {
 
-// The application library beside the program ("data/app.so"). It is never
+// The application library beside the program: "data/app" with the platform's
+// library suffix. It is never
 // unloaded: the application's objects live until the process ends.
 class AppLibrary {
  public:

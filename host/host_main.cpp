@@ -21,13 +21,13 @@ namespace qorvel::host {
 namespace {
 
 // The program's arguments after its name, as UTF-8, with the pointer array the
-// entry point takes.
+// entry point takes. Copied before QApplication, which removes the options it knows.
 struct Utf8Arguments {
   std::vector<QByteArray> storage;
   std::vector<const char*> pointers;
 
-  explicit Utf8Arguments(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) storage.push_back(arguments[i].toUtf8());
+  Utf8Arguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) storage.push_back(QString::fromLocal8Bit(argv[i]).toUtf8());
     for (const auto& argument : storage) pointers.push_back(argument.constData());
     pointers.push_back(nullptr);
   }
@@ -37,6 +37,7 @@ struct Utf8Arguments {
 }  // namespace
 
 int runHost(int argc, char** argv) {
+  const Utf8Arguments arguments(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QORVEL_VERSION));
@@ -58,7 +59,6 @@ int runHost(int argc, char** argv) {
     qCritical().noquote() << "host: cannot load the application:" << library.errorString();
     return 1;
   }
-  Utf8Arguments arguments(QCoreApplication::arguments());
   if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) !=
       0) {
     qCritical() << "host: the application did not start";

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/json.h"
+#include "base/json/json.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "core/announcements/app_download.h"
 
-#include "core/config/app_config.h"
+#include "base/config/app_config.h"
 
 namespace qorvel {
 

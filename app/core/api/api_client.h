@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/json/json.h"
 #include "core/api/api_http.h"
-#include "core/json.h"
 #include "core/models/app_user.h"
 #include "core/models/app_version_info.h"
 #include "core/models/channel.h"

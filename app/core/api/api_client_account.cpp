@@ -1,9 +1,9 @@
 // Sign-in, profile and presence endpoints.
 #include "core/api/api_client.h"
 
+#include "base/errors/errors.h"
 #include "core/api/api_error_text.h"
 #include "core/api/request_values.h"
-#include "core/errors/errors.h"
 #include "core/models/json_read.h"
 
 namespace qorvel {

@@ -1,9 +1,9 @@
 // Channel and message-list endpoints.
 #include "core/api/api_client.h"
 
+#include "base/errors/errors.h"
 #include "core/api/client_id.h"
 #include "core/api/request_values.h"
-#include "core/errors/errors.h"
 #include "core/models/json_read.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Community and member endpoints.
 #include "core/api/api_client.h"
 
+#include "base/errors/errors.h"
 #include "core/api/request_values.h"
-#include "core/errors/errors.h"
 #include "core/models/json_read.h"
 
 namespace qorvel {

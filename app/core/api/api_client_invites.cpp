@@ -1,7 +1,7 @@
 // Invite and platform endpoints.
 #include "core/api/api_client.h"
 
-#include "core/errors/errors.h"
+#include "base/errors/errors.h"
 #include "core/models/json_read.h"
 
 #include <QUrl>

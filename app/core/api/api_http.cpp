@@ -1,8 +1,8 @@
 #include "core/api/api_http.h"
 
+#include "base/async/detached.h"
+#include "base/errors/errors.h"
 #include "core/api/api_error_text.h"
-#include "core/async/detached.h"
-#include "core/errors/errors.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>

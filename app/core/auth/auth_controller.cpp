@@ -1,11 +1,10 @@
 #include "core/auth/auth_controller.h"
+#include "core/auth/auth_hooks.h"
 
+#include "base/async/detached.h"
+#include "base/errors/errors.h"
 #include "core/api/api_providers.h"
-#include "core/async/detached.h"
 #include "core/auth/token_store.h"
-#include "core/errors/errors.h"
-#include "features/room/voice_cues.h"
-#include "features/room/voice_room_controller.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,6 +13,7 @@
 namespace qorvel {
 
 const state::NotifierProvider<AuthController> authProvider;
+const state::Provider<AuthHooks> authHooksProvider([](state::Ref&) { return AuthHooks{}; });
 
 AuthState AuthController::build() {
   auto session = ref().read(apiSessionProvider);
@@ -86,7 +86,8 @@ QCoro::Task<bool> AuthController::submit(QString nickname, QString password, boo
     if (alive.expired()) co_return false;
     session->token = result.token;
     tokenSet = true;
-    co_await VoiceCues::unlock();
+    if (const auto hooks = ref().read(authHooksProvider); hooks.afterSignIn)
+      co_await hooks.afterSignIn();
     if (alive.expired()) co_return false;
     setState(AuthState::signedInAs(std::move(result.user)));
     co_return true;
@@ -143,7 +144,8 @@ QCoro::Task<bool> AuthController::_updateUser(QCoro::Task<AppUser> request) {
 QCoro::Task<void> AuthController::_handleBanned(QString message) {
   std::weak_ptr<void> alive = lifetime();
   try {
-    co_await ref().notifier(voiceRoomProvider).leave();
+    if (const auto hooks = ref().read(authHooksProvider); hooks.beforeBanSignOut)
+      co_await hooks.beforeBanSignOut(ref().container());
   } catch (...) {
     // A room that cannot be left does not stop the sign-out.
   }

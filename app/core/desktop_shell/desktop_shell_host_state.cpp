@@ -1,6 +1,6 @@
 #include "core/desktop_shell/desktop_shell_host_state.h"
 
-#include "core/async/detached.h"
+#include "base/async/detached.h"
 #include "core/desktop_shell/window_manager.h"
 
 namespace qorvel {
@@ -11,8 +11,7 @@ DesktopShellHostState::DesktopShellHostState(DesktopShellHostDeps deps)
       controller_(deps_.messenger, deps_.windowManager) {
   deps_.windowManager->setCloseListener(
       [this] { detached(_handleCloseRequest(), "close request"); });
-  bridge_.setCloseRequestedHandler(
-      [this] { detached(_handleCloseRequest(), "onCloseRequested"); });
+  bridge_.setCloseRequestedHandler([this] { detached(_handleCloseRequest(), "onCloseRequested"); });
 }
 
 DesktopShellHostState::~DesktopShellHostState() {

@@ -1,12 +1,9 @@
 #include "core/desktop_shell/window_manager_provider.h"
 
 namespace qorvel {
-namespace {
-WindowManager* g_windowManager = nullptr;
-}
 
-void setAppWindowManager(WindowManager* windowManager) { g_windowManager = windowManager; }
-
-const state::Provider<WindowManager*> windowManagerProvider([](state::Ref&) { return g_windowManager; });
+const state::Provider<WindowManager*> windowManagerProvider([](state::Ref&) -> WindowManager* {
+  return nullptr;
+});
 
 }  // namespace qorvel

@@ -6,10 +6,8 @@ namespace qorvel {
 
 class WindowManager;
 
-// The main window's manager; set once at start, before the root view.
-void setAppWindowManager(WindowManager* windowManager);
-
-// Null when the application runs without its own window (tests override it).
+// The main window's manager: null when the application runs without its own
+// window. The shell overrides it at start; tests with a fake.
 extern const state::Provider<WindowManager*> windowManagerProvider;
 
 }  // namespace qorvel

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/state/state.h"
+
+#include <memory>
+
 #include <optional>
 
 namespace qorvel {
@@ -16,5 +20,8 @@ class ImageFilePicker {
   // only offers files with one of the given extensions (lower case, no dot).
   virtual QCoro::Task<std::optional<QString>> pickImageFile(QStringList extensions) = 0;
 };
+
+// The picker screens use: null until the shell gives the platform's dialog.
+extern const state::Provider<std::shared_ptr<ImageFilePicker>> imageFilePickerProvider;
 
 }  // namespace qorvel

@@ -1,7 +1,6 @@
 #include "core/images/image_upload_service.h"
 
-#include "core/errors/errors.h"
-#include "core/images/file_dialog_image_picker.h"
+#include "base/errors/errors.h"
 #include "core/images/gif_validation.h"
 #include "core/images/image_compression.h"
 #include "core/images/image_limits.h"
@@ -60,10 +59,19 @@ QFuture<PreparationOutcome> prepareOnWorker(const QString& path, int maxDimensio
 
 }  // namespace
 
+const state::Provider<std::shared_ptr<ImageFilePicker>> imageFilePickerProvider(
+    [](state::Ref&) -> std::shared_ptr<ImageFilePicker> { return nullptr; });
+
+const state::Provider<std::shared_ptr<ImageUploadService>> imageUploadServiceProvider(
+    [](state::Ref& ref) {
+      return std::make_shared<ImageUploadService>(ref.watch(imageFilePickerProvider));
+    });
+
 ImageUploadService::ImageUploadService(std::shared_ptr<ImageFilePicker> picker)
-    : picker_(picker ? std::move(picker) : std::make_shared<FileDialogImagePicker>()) {}
+    : picker_(std::move(picker)) {}
 
 QCoro::Task<std::optional<PreparedImage>> ImageUploadService::pickAndPrepare(int maxDimension) {
+  if (!picker_) co_return std::nullopt;
   const auto path = co_await picker_->pickImageFile(kPickableExtensions);
   if (!path) co_return std::nullopt;
   const PreparationOutcome outcome = co_await prepareOnWorker(*path, maxDimension);

@@ -2,6 +2,7 @@
 
 #include "core/images/image_file_picker.h"
 #include "core/models/prepared_image.h"
+#include "platform/state/state.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -18,8 +19,8 @@ namespace qorvel {
 // itself passes through unchanged.
 class ImageUploadService {
  public:
-  // Without a picker the platform's file dialog is used.
-  explicit ImageUploadService(std::shared_ptr<ImageFilePicker> picker = nullptr);
+  // Without a picker nothing is ever picked.
+  explicit ImageUploadService(std::shared_ptr<ImageFilePicker> picker);
 
   // Nothing when the user cancels the picker. Decoding and encoding run on a
   // worker thread.
@@ -34,5 +35,8 @@ class ImageUploadService {
  private:
   std::shared_ptr<ImageFilePicker> picker_;
 };
+
+// The service on the picker the shell installed.
+extern const state::Provider<std::shared_ptr<ImageUploadService>> imageUploadServiceProvider;
 
 }  // namespace qorvel

@@ -1,6 +1,6 @@
 #include "core/native/desktop_shell_bridge.h"
 
-#include "core/async/detached.h"
+#include "base/async/detached.h"
 #include "platform/channels/contracts/contracts.h"
 
 namespace qorvel {

@@ -5,10 +5,8 @@
 
 namespace qorvel {
 
-// The application's end of the link to the host; set once at start.
-void setHostMessenger(channels::Messenger* messenger);
-
-// The messenger the native channels use (null when there is no host); tests override it.
+// The messenger the native channels use: null when there is no host. The shell
+// overrides it with the application's end of the link; tests with a fake host.
 extern const state::Provider<channels::Messenger*> hostMessengerProvider;
 
 }  // namespace qorvel

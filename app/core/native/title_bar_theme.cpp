@@ -1,6 +1,6 @@
 #include "core/native/title_bar_theme.h"
 
-#include "core/async/detached.h"
+#include "base/async/detached.h"
 #include "platform/channels/contracts/contracts.h"
 #include "platform/channels/method_channel.h"
 

@@ -1,8 +1,8 @@
 #include "core/presence/presence_service.h"
 
+#include "base/async/detached.h"
 #include "core/api/api_client.h"
 #include "core/api/api_providers.h"
-#include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "core/native/activity_bridge.h"
 #include "core/native/host_messenger.h"

@@ -1,7 +1,7 @@
 #include "core/realtime/chat_realtime_client.h"
 
-#include "core/async/detached.h"
-#include "core/config/app_config.h"
+#include "base/async/detached.h"
+#include "base/config/app_config.h"
 
 #include "platform/pusher/pusher_client.h"
 #include "platform/pusher/socket_url.h"
@@ -18,7 +18,9 @@ ChatRealtimeClient::ChatRealtimeClient() : ChatRealtimeClient(defaultEndpoints()
 
 ChatRealtimeClient::ChatRealtimeClient(Endpoints endpoints) : endpoints_(std::move(endpoints)) {}
 
-ChatRealtimeClient::~ChatRealtimeClient() { closeNow(); }
+ChatRealtimeClient::~ChatRealtimeClient() {
+  closeNow();
+}
 
 QCoro::Task<void> ChatRealtimeClient::connect(QString channelId, ErrorCallback onError,
                                               EventCallback onEvent, QString token,
@@ -63,16 +65,16 @@ QCoro::Task<void> ChatRealtimeClient::connect(QString channelId, ErrorCallback o
         guarded([&] { onEvent(name, data); }, "realtime event callback");
       });
 
-  connectedSubscription_ = QObject::connect(
-      client, &pusher::PusherClient::connectionEstablished, client,
-      [client, channel, hadConnection, onReconnect](const QString&) {
-        client->subscribe(channel);
-        if (*hadConnection) {
-          if (onReconnect) guarded(onReconnect, "realtime reconnect callback");
-        } else {
-          *hadConnection = true;
-        }
-      });
+  connectedSubscription_ =
+      QObject::connect(client, &pusher::PusherClient::connectionEstablished, client,
+                       [client, channel, hadConnection, onReconnect](const QString&) {
+                         client->subscribe(channel);
+                         if (*hadConnection) {
+                           if (onReconnect) guarded(onReconnect, "realtime reconnect callback");
+                         } else {
+                           *hadConnection = true;
+                         }
+                       });
 
   client->open();
 }

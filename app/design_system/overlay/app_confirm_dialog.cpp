@@ -1,8 +1,8 @@
 #include "design_system/overlay/app_confirm_dialog.h"
 
-#include "design_system/app_button.h"
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/widgets/app_button.h"
 
 namespace qorvel {
 

@@ -1,7 +1,7 @@
 #include "design_system/overlay/app_dialog.h"
 
-#include "design_system/element_colors.h"
-#include "design_system/element_text.h"
+#include "design_system/widgets/element_colors.h"
+#include "design_system/widgets/element_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

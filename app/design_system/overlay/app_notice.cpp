@@ -1,8 +1,8 @@
 #include "design_system/overlay/app_notice.h"
 
-#include "design_system/element_colors.h"
-#include "design_system/element_text.h"
 #include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/widgets/element_colors.h"
+#include "design_system/widgets/element_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

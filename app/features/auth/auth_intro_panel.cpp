@@ -1,8 +1,8 @@
 #include "features/auth/auth_intro_panel.h"
 
-#include "design_system/app_brand_mark.h"
-#include "design_system/app_icons.h"
 #include "design_system/theme/app_theme.h"
+#include "design_system/widgets/app_brand_mark.h"
+#include "design_system/widgets/app_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -25,8 +25,7 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(32, 32, 32, 32);
   column->setSpacing(0);
-  column->addWidget(new AppBrandMark(/*showName=*/true, /*compact=*/false, this), 0,
-                    Qt::AlignLeft);
+  column->addWidget(new AppBrandMark(/*showName=*/true, /*compact=*/false, this), 0, Qt::AlignLeft);
   column->addStretch(1);
 
   auto* body = new QWidget(this);
@@ -85,7 +84,8 @@ void AuthIntroPanel::changeEvent(QEvent* event) {
 void AuthIntroPanel::applyColors() {
   const QColor primary = AppTheme::current().colors.primary;
   for (const Feature& f : features_) {
-    f.icon->setPixmap(tintedPixmap(appIcon(static_cast<AppIconKind>(f.kind)), 18, primary, devicePixelRatioF()));
+    f.icon->setPixmap(
+        tintedPixmap(appIcon(static_cast<AppIconKind>(f.kind)), 18, primary, devicePixelRatioF()));
   }
 }
 

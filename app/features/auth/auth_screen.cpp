@@ -1,12 +1,12 @@
 #include "features/auth/auth_screen.h"
 
-#include "core/async/detached.h"
-#include "design_system/app_button.h"
-#include "design_system/app_icons.h"
-#include "design_system/app_text_field.h"
+#include "base/async/detached.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/theme/app_window_class.h"
 #include "design_system/theme/color_utils.h"
+#include "design_system/widgets/app_button.h"
+#include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/app_text_field.h"
 #include "features/auth/auth_form_rules.h"
 #include "features/auth/auth_intro_panel.h"
 
@@ -128,13 +128,15 @@ QWidget* AuthScreen::buildForm() {
   column->addWidget(error_);
   column->addSpacing(20);
 
-  submitButton_ = new AppButton(QString(), [this] { submit(); }, AppButtonVariant::primary, form);
+  submitButton_ = new AppButton(
+      QString(), [this] { submit(); }, AppButtonVariant::primary, form);
   submitButton_->setObjectName(QStringLiteral("authSubmitButton"));
   submitButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   column->addWidget(submitButton_);
   column->addSpacing(8);
 
-  modeButton_ = new AppTextButton(QString(), [this] { toggleMode(); }, form);
+  modeButton_ = new AppTextButton(
+      QString(), [this] { toggleMode(); }, form);
   modeButton_->setObjectName(QStringLiteral("authModeButton"));
   column->addWidget(modeButton_, 0, Qt::AlignHCenter);
 
@@ -236,7 +238,8 @@ void AuthScreen::applyColors() {
   heroTile_->setStyleSheet(
       QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 12px;"
                      " color: %3; font-size: 16px; font-weight: 800; letter-spacing: 1.2px; }")
-          .arg(cssColor(theme.surfaces.panel), cssColor(withAlpha(primary, 0.35)), cssColor(primary)));
+          .arg(cssColor(theme.surfaces.panel), cssColor(withAlpha(primary, 0.35)),
+               cssColor(primary)));
   setObscure(obscure_);
 }
 
@@ -244,9 +247,9 @@ void AuthScreen::setObscure(bool obscure) {
   obscure_ = obscure;
   password_->setObscure(obscure);
   const QColor tint = AppTheme::current().colors.onSurfaceVariant;
-  eye_->setIcon(QIcon(tintedPixmap(
-      appIcon(obscure ? AppIconKind::visibilityOff : AppIconKind::visibility), 22, tint,
-      devicePixelRatioF())));
+  eye_->setIcon(
+      QIcon(tintedPixmap(appIcon(obscure ? AppIconKind::visibilityOff : AppIconKind::visibility),
+                         22, tint, devicePixelRatioF())));
   eye_->setIconSize(QSize(22, 22));
   eye_->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
 }

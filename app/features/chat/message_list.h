@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/collections/persistent_map.h"
 #include "core/models/chat_message.h"
-#include "features/chat/persistent_map.h"
 
 #include <QList>
 #include <QString>
@@ -51,7 +51,6 @@ class MessageList {
   MessageList replaced(Key key, ChatMessage message) const;
   MessageList removed(Key key) const;
   MessageList removedId(const QString& id) const;
-
 
  private:
   using IndexKey = std::pair<QString, Key>;

@@ -1,10 +1,10 @@
 #include "features/chat/text_channel_controller.h"
 
+#include "base/async/detached.h"
+#include "base/errors/errors.h"
 #include "core/api/api_providers.h"
 #include "core/api/client_id.h"
-#include "core/async/detached.h"
 #include "core/auth/auth_controller.h"
-#include "core/errors/errors.h"
 #include "features/channels/channels_provider.h"
 
 #include <QDateTime>
@@ -19,8 +19,12 @@ const state::NotifierProvider<TextChannelController> textChannelProvider;
 
 namespace {
 
-QString clientIdOf(const ChatMessage& m) { return m.clientId.value_or(QString()); }
-bool unconfirmed(const ChatMessage& m) { return m.pending || m.failed; }
+QString clientIdOf(const ChatMessage& m) {
+  return m.clientId.value_or(QString());
+}
+bool unconfirmed(const ChatMessage& m) {
+  return m.pending || m.failed;
+}
 
 QString textValue(const Json& map, const char* key) {
   const auto it = map.find(key);
@@ -39,8 +43,7 @@ TextChannelController::TextChannelController() {
   services_.readMarkerMoved = [this] { ref().invalidate(channelsProvider); };
 }
 
-TextChannelController::TextChannelController(Services services)
-    : services_(std::move(services)) {}
+TextChannelController::TextChannelController(Services services) : services_(std::move(services)) {}
 
 TextChannelController::~TextChannelController() {
   // Its callbacks point at this controller: none may run after it is gone.
@@ -131,17 +134,19 @@ QCoro::Task<void> TextChannelController::open(Channel channel) {
     if (!isCurrent(generation, alive)) co_return;
   } catch (...) {
     if (isCurrent(generation, alive)) {
-      setState(state().copyWith({.loading = false, .error = failureText(std::current_exception())}));
+      setState(
+          state().copyWith({.loading = false, .error = failureText(std::current_exception())}));
     }
     co_return;
   }
   const std::optional<QString> token = services_.token();
   if (!token || token->isEmpty()) co_return;
-  detached(_realtime->connect(
-               channel.id, [this](std::exception_ptr) { detached(_backfill(), "realtime backfill"); },
-               [this](const QString& name, const Json& data) { _handleRealtimeEvent(name, data); },
-               *token, [this] { detached(_backfill(), "realtime backfill"); }),
-           "realtime connect");
+  detached(
+      _realtime->connect(
+          channel.id, [this](std::exception_ptr) { detached(_backfill(), "realtime backfill"); },
+          [this](const QString& name, const Json& data) { _handleRealtimeEvent(name, data); },
+          *token, [this] { detached(_backfill(), "realtime backfill"); }),
+      "realtime connect");
 }
 
 QCoro::Task<int> TextChannelController::loadOlder() {
@@ -208,9 +213,8 @@ QCoro::Task<bool> TextChannelController::retry(QString messageId) {
   ChatMessage again = state().messages.get(*key);
   again.pending = true;
   again.failed = false;
-  setState(state().copyWith({.messages = state().messages.replaced(*key, again),
-                             .sending = true,
-                             .clearError = true}));
+  setState(state().copyWith(
+      {.messages = state().messages.replaced(*key, again), .sending = true, .clearError = true}));
   std::optional<QString> replyToId;
   if (again.replyTo && !again.replyTo->id.isEmpty()) replyToId = again.replyTo->id;
   co_return co_await _deliver(again, replyToId);
@@ -299,7 +303,8 @@ QCoro::Task<bool> TextChannelController::sendImage(const PreparedImage& imageRef
     co_return true;
   } catch (...) {
     if (isCurrent(generation, alive)) {
-      setState(state().copyWith({.sending = false, .error = failureText(std::current_exception())}));
+      setState(
+          state().copyWith({.sending = false, .error = failureText(std::current_exception())}));
     }
     co_return false;
   }
@@ -381,7 +386,9 @@ void TextChannelController::setReply(const ChatMessage& message) {
   setState(state().copyWith({.replyToId = message.id, .replyPreview = preview}));
 }
 
-void TextChannelController::clearReply() { setState(state().copyWith({.clearReply = true})); }
+void TextChannelController::clearReply() {
+  setState(state().copyWith({.clearReply = true}));
+}
 
 QCoro::Task<QList<ChatMessage>> TextChannelController::search(QString query) {
   const QString trimmed = query.trimmed();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/json/json.h"
 #include "core/api/api_client.h"
-#include "core/json.h"
 #include "core/models/app_user.h"
 #include "core/models/prepared_image.h"
 #include "core/realtime/chat_realtime_client.h"
@@ -25,7 +25,7 @@ class TextChannelController : public state::Notifier<TextChannelState> {
     std::function<std::shared_ptr<ApiClient>()> api;
     std::function<std::optional<QString>()> token;
     std::function<std::optional<AppUser>()> user;
-    std::function<void()> readMarkerMoved;  // channel lists refetch unread counts
+    std::function<void()> readMarkerMoved;                  // channel lists refetch unread counts
     std::optional<ChatRealtimeClient::Endpoints> realtime;  // none: from the app configuration
   };
 

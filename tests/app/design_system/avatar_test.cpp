@@ -1,6 +1,6 @@
 #include "core/images/image_loader.h"
-#include "design_system/app_avatar.h"
-#include "design_system/avatar_initial.h"
+#include "design_system/widgets/app_avatar.h"
+#include "design_system/widgets/avatar_initial.h"
 #include "tests/app/support/image_fixtures.h"
 #include "tests/support/fake_http_server.h"
 

@@ -1,7 +1,7 @@
-#include "design_system/app_button.h"
 #include "design_system/overlay/app_confirm_dialog.h"
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/widgets/app_button.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "task_result.h"
+#include "tests/app/support/task_result.h"
 
 namespace qorvel {
 namespace {

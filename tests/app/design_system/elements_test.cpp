@@ -1,8 +1,8 @@
-#include "design_system/app_brand_mark.h"
-#include "design_system/app_button.h"
-#include "design_system/app_icons.h"
-#include "design_system/app_states.h"
-#include "design_system/app_text_field.h"
+#include "design_system/widgets/app_brand_mark.h"
+#include "design_system/widgets/app_button.h"
+#include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/app_states.h"
+#include "design_system/widgets/app_text_field.h"
 
 #include <QApplication>
 #include <QFile>

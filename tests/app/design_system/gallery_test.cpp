@@ -1,15 +1,15 @@
 #include "core/images/image_loader.h"
-#include "design_system/app_avatar.h"
-#include "design_system/app_brand_mark.h"
-#include "design_system/app_button.h"
-#include "design_system/app_icons.h"
-#include "design_system/app_states.h"
-#include "design_system/app_text_field.h"
 #include "design_system/overlay/app_confirm_dialog.h"
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
 #include "design_system/overlay/app_notice.h"
 #include "design_system/theme/app_theme.h"
+#include "design_system/widgets/app_avatar.h"
+#include "design_system/widgets/app_brand_mark.h"
+#include "design_system/widgets/app_button.h"
+#include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/app_states.h"
+#include "design_system/widgets/app_text_field.h"
 #include "tests/app/support/image_fixtures.h"
 #include "tests/support/fake_http_server.h"
 
@@ -28,7 +28,7 @@
 #include <memory>
 #include <optional>
 
-#include "task_result.h"
+#include "tests/app/support/task_result.h"
 
 namespace qorvel {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/api/api_providers.h"
 #include "core/auth/auth_controller.h"
+#include "shell/auth_hooks.h"
 #include "tests/app/support/memory_token_store.h"
 #include "tests/support/await_task.h"
 #include "tests/support/fake_http_server.h"
@@ -26,6 +27,7 @@ class AuthFixture : public ::testing::Test {
     const QString base = server.origin() + QStringLiteral("/api/v1");
     container = std::make_unique<state::Container>(std::vector<state::Override>{
         tokenStoreProvider.overrideWithValue(store),
+        authHooksProvider.overrideWithValue(shellAuthHooks()),
         apiClientProvider.overrideWith([base](state::Ref& ref) {
           std::weak_ptr<ApiSession> session = ref.read(apiSessionProvider);
           return std::make_shared<ApiClient>(

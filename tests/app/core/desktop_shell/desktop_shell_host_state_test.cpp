@@ -1,7 +1,7 @@
 #include "core/desktop_shell/desktop_shell_host_state.h"
 
 #include "core/desktop_shell/desktop_shell_bootstrap.h"
-#include "shell_fakes.h"
+#include "tests/app/support/shell_fakes.h"
 #include "tests/support/await_task.h"
 
 #include <QTest>

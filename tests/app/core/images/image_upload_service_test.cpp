@@ -1,6 +1,6 @@
 #include "core/images/image_upload_service.h"
 
-#include "core/errors/errors.h"
+#include "base/errors/errors.h"
 #include "core/images/image_compression.h"
 #include "core/images/image_limits.h"
 #include "tests/app/support/image_fixtures.h"

@@ -1,0 +1,34 @@
+#include "base/async/detached.h"
+
+#include <QDebug>
+
+namespace qorvel {
+namespace {
+UncaughtErrorSink& sink() {
+  static UncaughtErrorSink s;
+  return s;
+}
+}  // namespace
+
+void setUncaughtErrorSink(UncaughtErrorSink s) {
+  sink() = std::move(s);
+}
+
+void reportUncaught(std::exception_ptr error, const char* where) {
+  if (auto& s = sink()) {
+    try {
+      s(error, where);
+      return;
+    } catch (...) {
+    }
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    qWarning("uncaught error in %s: %s", where, e.what());
+  } catch (...) {
+    qWarning("uncaught error in %s", where);
+  }
+}
+
+}  // namespace qorvel

@@ -1,0 +1,9 @@
+#include "base/config/program_arguments.h"
+
+namespace qorvel {
+
+const state::Provider<QStringList> programArgumentsProvider([](state::Ref&) {
+  return QStringList{};
+});
+
+}  // namespace qorvel

@@ -1,0 +1,222 @@
+#include "design_system/widgets/app_icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qorvel {
+
+namespace {
+
+// Paints one icon on a 24 by 24 grid with a 2-unit stroke.
+void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
+  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const auto dot = [&](QPointF at) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(at, 1.3, 1.3);
+    p.restore();
+  };
+  switch (kind) {
+    case AppIconKind::cloudOff: {
+      QPainterPath cloud;
+      cloud.moveTo(7, 18.5);
+      cloud.cubicTo(4.2, 18.5, 2.5, 16.6, 2.5, 14.3);
+      cloud.cubicTo(2.5, 12.0, 4.3, 10.3, 6.5, 10.2);
+      cloud.cubicTo(7.2, 7.3, 9.6, 5.3, 12.5, 5.3);
+      cloud.cubicTo(15.7, 5.3, 18.2, 7.7, 18.5, 10.8);
+      cloud.cubicTo(20.4, 11.1, 21.5, 12.7, 21.5, 14.6);
+      cloud.cubicTo(21.5, 16.8, 19.8, 18.5, 17.6, 18.5);
+      cloud.closeSubpath();
+      p.drawPath(cloud);
+      p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+      break;
+    }
+    case AppIconKind::refresh: {
+      p.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 290 * 16);
+      QPainterPath head;
+      head.moveTo(14.2, 3.2);
+      head.lineTo(19.0, 5.6);
+      head.lineTo(15.4, 9.5);
+      p.drawPath(head);
+      break;
+    }
+    case AppIconKind::chat: {
+      QPainterPath bubble;
+      bubble.addRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
+      QPainterPath tail;
+      tail.moveTo(7, 16);
+      tail.lineTo(6, 21);
+      tail.lineTo(12, 16.5);
+      p.drawPath(bubble.united(tail));
+      p.drawLine(QPointF(8, 9.5), QPointF(16, 9.5));
+      p.drawLine(QPointF(8, 12.5), QPointF(13, 12.5));
+      break;
+    }
+    case AppIconKind::person:
+      p.drawEllipse(QRectF(8, 3.5, 8, 8));
+      p.drawArc(QRectF(4, 14, 16, 12), 0, 180 * 16);
+      p.drawLine(QPointF(4, 20), QPointF(20, 20));
+      break;
+    case AppIconKind::lock:
+      p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2.5, 2.5);
+      p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+      p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+      p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+      break;
+    case AppIconKind::visibility:
+    case AppIconKind::visibilityOff: {
+      QPainterPath eye;
+      eye.moveTo(2.5, 12);
+      eye.quadTo(12, 2.5, 21.5, 12);
+      eye.quadTo(12, 21.5, 2.5, 12);
+      p.drawPath(eye);
+      p.drawEllipse(QRectF(9, 9, 6, 6));
+      if (kind == AppIconKind::visibilityOff) p.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
+    }
+    case AppIconKind::search:
+      p.drawEllipse(QRectF(4, 4, 12, 12));
+      p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+      break;
+    case AppIconKind::add:
+      p.drawLine(QPointF(12, 5), QPointF(12, 19));
+      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      break;
+    case AppIconKind::group:
+      p.drawEllipse(QRectF(5, 5, 7, 7));
+      p.drawArc(QRectF(2, 14, 13, 10), 0, 180 * 16);
+      p.drawArc(QRectF(13, 5.5, 6, 6), -90 * 16, 200 * 16);
+      p.drawArc(QRectF(14, 14.5, 9, 8), 0, 110 * 16);
+      break;
+    case AppIconKind::soundWave: {
+      const qreal heights[] = {6, 12, 18, 10, 14, 6};
+      for (int i = 0; i < 6; ++i) {
+        const qreal x = 4.5 + i * 3.0;
+        p.drawLine(QPointF(x, 12 - heights[i] / 2), QPointF(x, 12 + heights[i] / 2));
+      }
+      break;
+    }
+    case AppIconKind::screenShare:
+      p.drawRoundedRect(QRectF(3, 4.5, 18, 12.5), 2, 2);
+      p.drawLine(QPointF(8, 20.5), QPointF(16, 20.5));
+      p.drawLine(QPointF(12, 14), QPointF(12, 8));
+      p.drawLine(QPointF(9.5, 10.5), QPointF(12, 8));
+      p.drawLine(QPointF(14.5, 10.5), QPointF(12, 8));
+      break;
+    case AppIconKind::info:
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+      dot(QPointF(12, 7.8));
+      break;
+    case AppIconKind::error:
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+      dot(QPointF(12, 16.3));
+      break;
+    case AppIconKind::warning: {
+      QPainterPath triangle;
+      triangle.moveTo(12, 3.5);
+      triangle.lineTo(21.5, 20);
+      triangle.lineTo(2.5, 20);
+      triangle.closeSubpath();
+      p.drawPath(triangle);
+      p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+      dot(QPointF(12, 17));
+      break;
+    }
+    case AppIconKind::close:
+      p.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
+      p.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
+      break;
+    case AppIconKind::update: {
+      // A circular arrow around a downward arrow.
+      p.drawArc(QRectF(3, 3, 18, 18), 100 * 16, 290 * 16);
+      QPainterPath head;
+      head.moveTo(10.3, 0.9);
+      head.lineTo(13.4, 3.2);
+      head.lineTo(10.6, 5.9);
+      p.drawPath(head);
+      p.drawLine(QPointF(12, 8), QPointF(12, 15.5));
+      p.drawLine(QPointF(8.8, 12.5), QPointF(12, 15.7));
+      p.drawLine(QPointF(15.2, 12.5), QPointF(12, 15.7));
+      break;
+    }
+    case AppIconKind::download:
+      p.drawLine(QPointF(12, 4), QPointF(12, 15));
+      p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
+      p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
+      p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+      break;
+  }
+}
+
+class VectorIconEngine final : public QIconEngine {
+ public:
+  explicit VectorIconEngine(AppIconKind kind) : kind_(kind) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(rect.topLeft());
+    painter->scale(rect.width() / 24.0, rect.height() / 24.0);
+    drawIcon(*painter, kind_, Qt::black);
+    painter->restore();
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    QPixmap pm(size * scale);
+    pm.fill(Qt::transparent);
+    {
+      QPainter p(&pm);
+      paint(&p, QRect(QPoint(0, 0), pm.size()), mode, state);
+    }
+    pm.setDevicePixelRatio(scale);
+    return pm;
+  }
+
+  QIconEngine* clone() const override { return new VectorIconEngine(kind_); }
+
+ private:
+  AppIconKind kind_;
+};
+
+}  // namespace
+
+QIcon appIcon(AppIconKind kind) {
+  return QIcon(new VectorIconEngine(kind));
+}
+
+void paintAppIcon(QPainter& painter, AppIconKind kind, const QRectF& box, const QColor& color) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(box.topLeft());
+  painter.scale(box.width() / 24.0, box.height() / 24.0);
+  drawIcon(painter, kind, color);
+  painter.restore();
+}
+
+QPixmap tintedPixmap(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio) {
+  const int px = qRound(size * devicePixelRatio);
+  QPixmap pm(px, px);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    icon.paint(&p, QRect(0, 0, px, px));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(pm.rect(), color);
+  }
+  pm.setDevicePixelRatio(devicePixelRatio);
+  return pm;
+}
+
+}  // namespace qorvel

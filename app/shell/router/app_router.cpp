@@ -1,0 +1,71 @@
+#include "shell/router/app_router.h"
+
+#include "core/auth/auth_controller.h"
+#include "features/auth/auth_screen.h"
+#include "features/channels/channels_screen.h"
+#include "features/channels/join_invite_screen.h"
+#include "features/chat/text_channel_screen.h"
+#include "features/profile/settings_screen.h"
+#include "features/room/room_screen.h"
+#include "shell/loading_screen.h"
+#include "shell/router/channel_route.h"
+#include "shell/router/sign_in_gate.h"
+
+namespace qorvel {
+
+using router::Route;
+using router::RouteState;
+
+QString initialLocation(const QString& platformRoute) {
+  return platformRoute == QStringLiteral("/") || platformRoute.isEmpty()
+             ? QStringLiteral("/loading")
+             : platformRoute;
+}
+
+std::vector<Route> appRoutes(state::Container& c) {
+  auto* container = &c;
+  auto settings = [container](const RouteState&) {
+    return std::make_unique<SettingsScreen>(*container);
+  };
+  return {
+      {"/loading", [](const RouteState&) { return std::make_unique<LoadingScreen>(); }, {}},
+      {"/auth",
+       [container](const RouteState&) { return std::make_unique<AuthScreen>(*container); },
+       {}},
+      {"/settings/profile", settings, {}},
+      {"/settings", settings, {}},
+      {"/join/:code",
+       [container](const RouteState& s) {
+         return std::make_unique<JoinInviteScreen>(
+             *container, s.pathParameter(QStringLiteral("code")).value_or(QString()));
+       },
+       {}},
+      {"/channels",
+       [container](const RouteState&) { return std::make_unique<ChannelsScreen>(*container); },
+       {{":channelId",
+         [container](const RouteState& s) -> std::unique_ptr<QWidget> {
+           Channel channel = channelForRoute(*container, s);
+           if (channel.type == QStringLiteral("text"))
+             return std::make_unique<TextChannelScreen>(*container, std::move(channel));
+           return std::make_unique<RoomScreen>(*container, std::move(channel));
+         },
+         {}}}},
+  };
+}
+
+const state::Provider<std::shared_ptr<router::Router>> routerProvider([](state::Ref& ref) {
+  state::Container* container = &ref.container();
+  auto router = std::make_shared<router::Router>(
+      appRoutes(*container), initialLocation(),
+      // Read, not watched: the gate asks afresh on every navigation.
+      [container](const RouteState& target) {
+        return signInGate(container->read(authProvider), target);
+      });
+  std::weak_ptr<router::Router> weak = router;
+  ref.listen(authProvider, [weak](const AuthState&) {
+    if (auto live = weak.lock()) live->refresh();
+  });
+  return router;
+});
+
+}  // namespace qorvel

@@ -1,0 +1,67 @@
+#include "shell/zandrel_app.h"
+
+#include "base/async/detached.h"
+#include "core/auth/auth_controller.h"
+#include "core/presence/presence_service.h"
+#include "design_system/theme/theme_binding.h"
+#include "features/announcements/force_update_gate.h"
+#include "features/room/global_voice_bar.h"
+#include "features/room/voice_cues.h"
+#include "features/room/voice_room_controller.h"
+#include "platform/router/router_view.h"
+#include "shell/desktop_shell/desktop_shell_host.h"
+#include "shell/router/app_router.h"
+#include "shell/router/root_navigator_key.h"
+#include "shell/windows_title_bar_sync.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace qorvel {
+
+ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
+    : QWidget(parent), _container(container), _theme(followThemeMode(container)) {
+  setObjectName(QStringLiteral("ZandrelApp"));
+
+  // Every signed-out state leaves the voice room, also the one a failed sign-in publishes.
+  _signedOut = container.listen(authProvider, [&container](const AuthState& next) {
+    if (next.status != AuthStatus::signedOut) return;
+    detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
+  });
+
+  // Kept for the whole run: presence follows the sign-in state on its own.
+  container.read(presenceServiceProvider);
+
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(0);
+  auto* pages = new router::RouterView(container.read(routerProvider).get(), column);
+  pages->setObjectName(QStringLiteral("RouterView"));
+  columnLayout->addWidget(pages, 1);
+  columnLayout->addWidget(new GlobalVoiceBar(container, column));
+  container.read(rootNavigatorKeyProvider)->currentWidget = pages;
+
+  auto* gate = new ForceUpdateGate(container, column);
+  auto* titleBar = new WindowsTitleBarSync(container, gate);
+  auto* shell = new DesktopShellHost(container, titleBar);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(shell);
+
+  // Every press anywhere lets sound cues play; the press itself goes on.
+  qApp->installEventFilter(this);
+}
+
+ZandrelApp::~ZandrelApp() {
+  qApp->removeEventFilter(this);
+}
+
+bool ZandrelApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+    detached(VoiceCues::unlock(), "cue unlock");
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qorvel

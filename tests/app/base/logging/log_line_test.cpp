@@ -1,0 +1,61 @@
+#include "base/logging/log_line.h"
+
+#include <gtest/gtest.h>
+
+namespace qorvel {
+namespace {
+
+TEST(LogLine, LocalIsoTimeBlankTextLineFeed) {
+  const QDateTime at(QDate(2026, 3, 7), QTime(9, 5, 4, 21), Qt::LocalTime);
+  EXPECT_EQ(formatLogLine(at, QStringLiteral("启动 ok")),
+            QByteArray("2026-03-07T09:05:04.021 ") + QStringLiteral("启动 ok").toUtf8() + "\n");
+}
+
+TEST(LogLine, MultiLineTextStaysUnchanged) {
+  const QDateTime at(QDate(2026, 1, 2), QTime(23, 59, 59, 999), Qt::LocalTime);
+  EXPECT_EQ(formatLogLine(at, QStringLiteral("tag: boom\n  type: X\n  at: here")),
+            QByteArray("2026-01-02T23:59:59.999 tag: boom\n  type: X\n  at: here\n"));
+}
+
+struct ScrubCase {
+  const char* input;
+  const char* expected;
+};
+
+void PrintTo(const ScrubCase& c, std::ostream* os) {
+  *os << c.input;
+}
+
+class ScrubSecrets : public testing::TestWithParam<ScrubCase> {};
+
+TEST_P(ScrubSecrets, RemovesCredentials) {
+  EXPECT_EQ(scrubSecrets(QString::fromUtf8(GetParam().input)),
+            QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrubSecrets,
+    testing::Values(
+        ScrubCase{"Authorization: Bearer abc.DEF-12", "Authorization: [redacted]"},
+        ScrubCase{"header authorization=Basic dXNlcjpwdw==; next",
+                  "header authorization=[redacted]; next"},
+        ScrubCase{R"({"Authorization":"Bearer 1|xyz","x":1})",
+                  R"({"Authorization":"[redacted]","x":1})"},
+        ScrubCase{"sent with bearer 12|tok_en/+= to host", "sent with bearer [redacted] to host"},
+        ScrubCase{R"({"token":"1|secretvalue","user":"a"})",
+                  R"({"token":"[redacted]","user":"a"})"},
+        ScrubCase{"login password=hunter2&email=a@b.c", "login password=[redacted]&email=a@b.c"},
+        ScrubCase{"access_token: abc123 ok", "access_token: [redacted] ok"},
+        ScrubCase{"client_secret='s3' done", "client_secret='[redacted]' done"},
+        // Ordinary words that only contain the keys stay.
+        ScrubCase{"tokens: 5, password_reset_sent: true", "tokens: 5, password_reset_sent: true"},
+        ScrubCase{"nothing secret here", "nothing secret here"}));
+
+TEST(LogLine, WrittenLineIsScrubbed) {
+  const QDateTime at(QDate(2026, 1, 2), QTime(1, 2, 3), Qt::LocalTime);
+  const QByteArray line = formatLogLine(at, QStringLiteral("GET /me Authorization: Bearer 42|abc"));
+  EXPECT_FALSE(line.contains("42|abc")) << line.constData();
+}
+
+}  // namespace
+}  // namespace qorvel

@@ -1,0 +1,36 @@
+#include "shell/desktop_shell/widget_window_manager.h"
+
+#include "core/desktop_shell/desktop_shell_bootstrap.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace qorvel {
+namespace {
+
+TEST(WidgetWindowManager, CloseAttemptsBecomeRequestsWhilePreventedAndDestroyCloses) {
+  QWidget window;
+  auto* content = new QWidget(&window);
+  window.show();
+  WidgetWindowManager manager(content);  // finds the top-level window
+  bootstrapDesktopShell(manager);
+  EXPECT_EQ(window.windowTitle(), "Qorvel");
+  int requests = 0;
+  manager.setCloseListener([&] { ++requests; });
+
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(window.isVisible());
+
+  manager.minimize();
+  EXPECT_TRUE(window.isMinimized());
+
+  manager.destroy();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(requests, 1);
+}
+
+}  // namespace
+}  // namespace qorvel

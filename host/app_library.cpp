@@ -10,14 +10,14 @@ QString AppLibrary::defaultPath() {
 }
 
 bool AppLibrary::load(const QString& path) {
-  _library.setFileName(path);
-  if (!_library.load()) {
-    _error = _library.errorString();
+  library_.setFileName(path);
+  if (!library_.load()) {
+    error_ = library_.errorString();
     return false;
   }
-  _entry = reinterpret_cast<channels::AppEntry>(_library.resolve(channels::kAppEntryName));
-  if (!_entry) {
-    _error = _library.errorString();
+  entry_ = reinterpret_cast<channels::AppEntry>(library_.resolve(channels::kAppEntryName));
+  if (!entry_) {
+    error_ = library_.errorString();
     return false;
   }
   return true;

@@ -16,13 +16,13 @@ class AppLibrary {
 
   // Loads the library and finds its entry point; false with errorString() otherwise.
   bool load(const QString& path);
-  channels::AppEntry entry() const { return _entry; }
-  QString errorString() const { return _error; }
+  channels::AppEntry entry() const { return entry_; }
+  QString errorString() const { return error_; }
 
  private:
-  QLibrary _library;
-  channels::AppEntry _entry = nullptr;
-  QString _error;
+  QLibrary library_;
+  channels::AppEntry entry_ = nullptr;
+  QString error_;
 };
 
 }  // namespace qorvel::host

@@ -19,15 +19,15 @@ class HostWindow : public QWidget, public TitleBar {
 
   explicit HostWindow(QWidget* parent = nullptr);
 
-  QWidget* content() const { return _content; }
+  QWidget* content() const { return content_; }
 
   // Linux window managers draw the frame themselves: the choice is kept, not applied.
-  void setTitleBarTheme(bool dark) override { _darkTitleBar = dark; }
-  bool darkTitleBar() const { return _darkTitleBar; }
+  void setTitleBarTheme(bool dark) override { darkTitleBar_ = dark; }
+  bool darkTitleBar() const { return darkTitleBar_; }
 
  private:
-  QWidget* _content;
-  bool _darkTitleBar = true;
+  QWidget* content_;
+  bool darkTitleBar_ = true;
 };
 
 }  // namespace qorvel::host

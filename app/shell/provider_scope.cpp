@@ -5,7 +5,7 @@
 namespace qorvel {
 
 ProviderScope::ProviderScope(std::vector<state::Override> overrides, QWidget* parent)
-    : QWidget(parent), _container(std::make_unique<state::Container>(std::move(overrides))) {
+    : QWidget(parent), container_(std::make_unique<state::Container>(std::move(overrides))) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -13,13 +13,13 @@ ProviderScope::ProviderScope(std::vector<state::Override> overrides, QWidget* pa
 
 ProviderScope::~ProviderScope() {
   // Views hold subscriptions and may read providers while they go.
-  delete _child.data();
-  _container.reset();
+  delete child_.data();
+  container_.reset();
 }
 
 void ProviderScope::setChild(QWidget* child) {
-  delete _child.data();
-  _child = child;
+  delete child_.data();
+  child_ = child;
   child->setParent(this);
   layout()->addWidget(child);
 }

@@ -19,13 +19,13 @@ class ProviderScope : public QWidget {
   explicit ProviderScope(std::vector<state::Override> overrides = {}, QWidget* parent = nullptr);
   ~ProviderScope() override;
 
-  state::Container& container() { return *_container; }
+  state::Container& container() { return *container_; }
   // Takes the view that fills the scope.
   void setChild(QWidget* child);
 
  private:
-  std::unique_ptr<state::Container> _container;
-  QPointer<QWidget> _child;
+  std::unique_ptr<state::Container> container_;
+  QPointer<QWidget> child_;
 };
 
 }  // namespace qorvel

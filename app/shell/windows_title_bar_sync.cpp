@@ -21,7 +21,7 @@ bool paletteIsDark() {
 
 WindowsTitleBarSync::WindowsTitleBarSync(state::Container& container, QWidget* child,
                                          QWidget* parent)
-    : QWidget(parent), _container(container) {
+    : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("WindowsTitleBarSync"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -38,13 +38,13 @@ void WindowsTitleBarSync::changeEvent(QEvent* event) {
 
 void WindowsTitleBarSync::sync() {
   const bool dark = paletteIsDark();
-  if (_lastDark == dark) return;
-  _lastDark = dark;
+  if (lastDark_ == dark) return;
+  lastDark_ = dark;
   detached(_syncTitleBar(dark), "title bar sync");
 }
 
 QCoro::Task<void> WindowsTitleBarSync::_syncTitleBar(bool dark) {
-  channels::MethodChannel channel(_container.read(hostMessengerProvider),
+  channels::MethodChannel channel(container_.read(hostMessengerProvider),
                                   QStringLiteral("zandrel/window_style"));
   if (!channel.messenger()) co_return;
   try {

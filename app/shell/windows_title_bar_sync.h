@@ -27,8 +27,8 @@ class WindowsTitleBarSync : public QWidget {
  private:
   QCoro::Task<void> _syncTitleBar(bool dark);
 
-  state::Container& _container;
-  std::optional<bool> _lastDark;
+  state::Container& container_;
+  std::optional<bool> lastDark_;
 };
 
 }  // namespace qorvel

@@ -21,11 +21,11 @@
 namespace qorvel {
 
 ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
-    : QWidget(parent), _container(container), _theme(followThemeMode(container)) {
+    : QWidget(parent), container_(container), theme_(followThemeMode(container)) {
   setObjectName(QStringLiteral("ZandrelApp"));
 
   // Every signed-out state leaves the voice room, also the one a failed sign-in publishes.
-  _signedOut = container.listen(authProvider, [&container](const AuthState& next) {
+  signedOut_ = container.listen(authProvider, [&container](const AuthState& next) {
     if (next.status != AuthStatus::signedOut) return;
     detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
   });

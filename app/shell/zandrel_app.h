@@ -20,9 +20,9 @@ class ZandrelApp : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  state::Container& _container;
-  state::Subscription _theme;
-  state::Subscription _signedOut;
+  state::Container& container_;
+  state::Subscription theme_;
+  state::Subscription signedOut_;
 };
 
 }  // namespace qorvel

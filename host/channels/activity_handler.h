@@ -14,8 +14,8 @@ class ActivityHandler {
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
 
-  channels::MethodChannel _channel;
-  ActivityDetector* _detector;
+  channels::MethodChannel channel_;
+  ActivityDetector* detector_;
 };
 
 }  // namespace qorvel::host

@@ -11,17 +11,17 @@ namespace c = channels::contracts::ai_denoise;
 
 AiDenoiseHandler::AiDenoiseHandler(channels::Messenger* messenger, DenoiseProcessor* processor,
                                    HostEventLog log)
-    : _channel(messenger, c::kChannel), _processor(processor), _log(std::move(log)) {
-  _channel.setMethodCallHandler(
+    : channel_(messenger, c::kChannel), processor_(processor), log_(std::move(log)) {
+  channel_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
 AiDenoiseHandler::~AiDenoiseHandler() {
-  _channel.setMethodCallHandler({});
+  channel_.setMethodCallHandler({});
 }
 
 void AiDenoiseHandler::logEvent(const QString& line) const {
-  if (_log) _log(line);
+  if (log_) log_(line);
 }
 
 void AiDenoiseHandler::handle(const channels::MethodCall& call,
@@ -34,8 +34,8 @@ void AiDenoiseHandler::handle(const channels::MethodCall& call,
     const double wet = contracts::getDoubleArg(*args, c::kWet, c::kDefaultWet);
     logEvent(enabled ? QStringLiteral("ai_denoise_configure_on")
                      : QStringLiteral("ai_denoise_configure_off"));
-    _processor->setWet(clampTo(wet, c::kMinWet, c::kMaxWet));
-    _processor->setEnabled(enabled);
+    processor_->setWet(clampTo(wet, c::kMinWet, c::kMaxWet));
+    processor_->setEnabled(enabled);
   } catch (...) {
     logEvent(QStringLiteral("ai_denoise_configure_exception"));
     return result->error(c::kFailedCode, c::kFailedMessage);

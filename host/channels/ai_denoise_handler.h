@@ -17,9 +17,9 @@ class AiDenoiseHandler {
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
   void logEvent(const QString& line) const;
 
-  channels::MethodChannel _channel;
-  DenoiseProcessor* _processor;
-  HostEventLog _log;
+  channels::MethodChannel channel_;
+  DenoiseProcessor* processor_;
+  HostEventLog log_;
 };
 
 }  // namespace qorvel::host

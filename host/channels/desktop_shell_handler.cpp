@@ -7,30 +7,30 @@ namespace qorvel::host {
 namespace c = channels::contracts::desktop_shell;
 
 DesktopShellHandler::DesktopShellHandler(channels::Messenger* messenger, TrayShell* shell)
-    : _channel(messenger, c::kChannel), _shell(shell) {
-  _channel.setMethodCallHandler(
+    : channel_(messenger, c::kChannel), shell_(shell) {
+  channel_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
 DesktopShellHandler::~DesktopShellHandler() {
-  _channel.setMethodCallHandler({});
+  channel_.setMethodCallHandler({});
 }
 
 void DesktopShellHandler::requestClose() const {
-  _channel.invokeMethod(c::kOnCloseRequested);
+  channel_.invokeMethod(c::kOnCloseRequested);
 }
 
 void DesktopShellHandler::handle(const channels::MethodCall& call,
                                  std::unique_ptr<channels::MethodResult> result) {
   // Arguments are ignored by every method here.
   if (call.method == c::kEnsureTray)
-    _shell->ensureTrayIcon();
+    shell_->ensureTrayIcon();
   else if (call.method == c::kHideToTray)
-    _shell->hideToTray();
+    shell_->hideToTray();
   else if (call.method == c::kShowWindow)
-    _shell->showAndActivate();
+    shell_->showAndActivate();
   else if (call.method == c::kQuit)
-    _shell->quit();
+    shell_->quit();
   else
     return result->notImplemented();
   result->success(true);

@@ -19,8 +19,8 @@ class DesktopShellHandler {
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
 
-  channels::MethodChannel _channel;
-  TrayShell* _shell;
+  channels::MethodChannel channel_;
+  TrayShell* shell_;
 };
 
 }  // namespace qorvel::host

@@ -10,13 +10,13 @@ namespace contracts = channels::contracts;
 namespace c = channels::contracts::mic_gain;
 
 MicGainHandler::MicGainHandler(channels::Messenger* messenger, CaptureGain* gain)
-    : _channel(messenger, c::kChannel), _gain(gain) {
-  _channel.setMethodCallHandler(
+    : channel_(messenger, c::kChannel), gain_(gain) {
+  channel_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
 MicGainHandler::~MicGainHandler() {
-  _channel.setMethodCallHandler({});
+  channel_.setMethodCallHandler({});
 }
 
 void MicGainHandler::handle(const channels::MethodCall& call,
@@ -25,7 +25,7 @@ void MicGainHandler::handle(const channels::MethodCall& call,
   const channels::ValueMap* args = requireMap(call.arguments, *result);
   if (!args) return;
   const double gain = contracts::getDoubleArg(*args, c::kGain, c::kDefaultGain);
-  _gain->setGain(clampTo(gain, c::kMinGain, c::kMaxGain));
+  gain_->setGain(clampTo(gain, c::kMinGain, c::kMaxGain));
   result->success(true);
 }
 

@@ -14,8 +14,8 @@ class MicGainHandler {
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
 
-  channels::MethodChannel _channel;
-  CaptureGain* _gain;
+  channels::MethodChannel channel_;
+  CaptureGain* gain_;
 };
 
 }  // namespace qorvel::host

@@ -7,18 +7,18 @@ namespace qorvel::host {
 namespace c = channels::contracts::push_to_talk;
 
 PushToTalkHandler::PushToTalkHandler(channels::Messenger* messenger, KeyboardHook* hook)
-    : _methods(messenger, c::kMethodsChannel), _events(messenger, c::kEventsChannel), _hook(hook) {
-  _methods.setMethodCallHandler(
+    : methods_(messenger, c::kMethodsChannel), events_(messenger, c::kEventsChannel), hook_(hook) {
+  methods_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
-  _events.setStreamHandler({
-      .onListen = [this](const channels::Value&, channels::EventSink sink) { _sink = sink; },
-      .onCancel = [this](const channels::Value&) { _sink.reset(); },
+  events_.setStreamHandler({
+      .onListen = [this](const channels::Value&, channels::EventSink sink) { sink_ = sink; },
+      .onCancel = [this](const channels::Value&) { sink_.reset(); },
   });
 }
 
 PushToTalkHandler::~PushToTalkHandler() {
   stop();
-  _methods.setMethodCallHandler({});
+  methods_.setMethodCallHandler({});
 }
 
 void PushToTalkHandler::handle(const channels::MethodCall& call,
@@ -27,7 +27,7 @@ void PushToTalkHandler::handle(const channels::MethodCall& call,
     stop();
     return result->success();
   }
-  if (call.method == c::kIsListening) return result->success(_hooked);
+  if (call.method == c::kIsListening) return result->success(hooked_);
   if (call.method != c::kStart) return result->notImplemented();
 
   const channels::Value* key = call.arguments.find(c::kVirtualKey);
@@ -39,57 +39,57 @@ void PushToTalkHandler::handle(const channels::MethodCall& call,
 }
 
 void PushToTalkHandler::start(qint32 virtualKey, channels::MethodResult& result) {
-  if (_hooked && virtualKey == _watchedKey) return result.success(true);
+  if (hooked_ && virtualKey == watchedKey_) return result.success(true);
   releaseHeldKey();
-  if (_hooked) {
-    _hook->uninstall();
-    _hooked = false;
+  if (hooked_) {
+    hook_->uninstall();
+    hooked_ = false;
   }
-  _watchedKey = virtualKey;
+  watchedKey_ = virtualKey;
   const KeyboardHook::InstallResult installed =
-      _hook->install([this](KeyTransition t, const KeyRecord& r) { onKey(t, r); });
+      hook_->install([this](KeyTransition t, const KeyRecord& r) { onKey(t, r); });
   if (!installed.installed) {
-    _watchedKey = 0;
+    watchedKey_ = 0;
     return result.error(
         c::kHookInstallFailedCode, c::kHookInstallFailedMessage,
         channels::ValueMap{{c::kWin32Error, channels::Value::int64(installed.errorCode)}});
   }
-  _hooked = true;
+  hooked_ = true;
   result.success(true);
 }
 
 void PushToTalkHandler::stop() {
   releaseHeldKey();
-  if (_hooked) {
-    _hook->uninstall();
-    _hooked = false;
+  if (hooked_) {
+    hook_->uninstall();
+    hooked_ = false;
   }
-  _watchedKey = 0;
+  watchedKey_ = 0;
 }
 
 void PushToTalkHandler::onKey(KeyTransition transition, const KeyRecord& record) {
-  if (!_hooked || record.virtualKey != _watchedKey) return;
+  if (!hooked_ || record.virtualKey != watchedKey_) return;
   if (transition == KeyTransition::down) {
-    if (_keyDown) return;  // auto-repeat
-    _keyDown = true;
-    _keyDownRecord = record;
+    if (keyDown_) return;  // auto-repeat
+    keyDown_ = true;
+    keyDownRecord_ = record;
     emitKeyEvent(c::kKeyDown, record);
   } else {
-    if (!_keyDown) return;  // a release without a recorded press
-    _keyDown = false;
+    if (!keyDown_) return;  // a release without a recorded press
+    keyDown_ = false;
     emitKeyEvent(c::kKeyUp, record);
   }
 }
 
 void PushToTalkHandler::releaseHeldKey() {
-  if (!_keyDown) return;
-  _keyDown = false;
-  emitKeyEvent(c::kKeyUp, _keyDownRecord);
+  if (!keyDown_) return;
+  keyDown_ = false;
+  emitKeyEvent(c::kKeyUp, keyDownRecord_);
 }
 
 void PushToTalkHandler::emitKeyEvent(const QString& type, const KeyRecord& record) {
-  if (!_sink) return;  // nobody listens: the event is lost
-  _sink->success(channels::ValueMap{{c::kType, type},
+  if (!sink_) return;  // nobody listens: the event is lost
+  sink_->success(channels::ValueMap{{c::kType, type},
                                     {c::kVirtualKey, record.virtualKey},
                                     {c::kScanCode, record.scanCode},
                                     {c::kInjected, record.injected}});

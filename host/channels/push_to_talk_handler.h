@@ -19,8 +19,8 @@ class PushToTalkHandler {
   // Releases a held key and removes the hook.
   void stop();
 
-  bool hooked() const { return _hooked; }
-  qint32 watchedKey() const { return _watchedKey; }
+  bool hooked() const { return hooked_; }
+  qint32 watchedKey() const { return watchedKey_; }
 
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
@@ -29,14 +29,14 @@ class PushToTalkHandler {
   void releaseHeldKey();
   void emitKeyEvent(const QString& type, const KeyRecord& record);
 
-  channels::MethodChannel _methods;
-  channels::EventChannel _events;
-  KeyboardHook* _hook;
-  std::optional<channels::EventSink> _sink;
-  bool _hooked = false;
-  qint32 _watchedKey = 0;
-  bool _keyDown = false;
-  KeyRecord _keyDownRecord;
+  channels::MethodChannel methods_;
+  channels::EventChannel events_;
+  KeyboardHook* hook_;
+  std::optional<channels::EventSink> sink_;
+  bool hooked_ = false;
+  qint32 watchedKey_ = 0;
+  bool keyDown_ = false;
+  KeyRecord keyDownRecord_;
 };
 
 }  // namespace qorvel::host

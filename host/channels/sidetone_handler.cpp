@@ -32,29 +32,29 @@ QCoro::Task<void> startAndAnswer(SidetoneMonitor* monitor, QString input, QStrin
 }  // namespace
 
 SidetoneHandler::SidetoneHandler(channels::Messenger* messenger, SidetoneMonitor* monitor)
-    : _channel(messenger, c::kChannel), _monitor(monitor) {
-  _channel.setMethodCallHandler(
+    : channel_(messenger, c::kChannel), monitor_(monitor) {
+  channel_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
 SidetoneHandler::~SidetoneHandler() {
-  _channel.setMethodCallHandler({});
+  channel_.setMethodCallHandler({});
 }
 
 void SidetoneHandler::handle(const channels::MethodCall& call,
                              std::unique_ptr<channels::MethodResult> result) {
   if (call.method == c::kStop) {
-    _monitor->stop();
+    monitor_->stop();
     return result->success(true);
   }
   if (call.method != c::kStart && call.method != c::kSetVolume) return result->notImplemented();
   const channels::ValueMap* args = requireMap(call.arguments, *result);
   if (!args) return;
   if (call.method == c::kSetVolume) {
-    _monitor->setVolume(volumeArg(*args));
+    monitor_->setVolume(volumeArg(*args));
     return result->success(true);
   }
-  startAndAnswer(_monitor, contracts::getStringArg(*args, c::kInputDeviceId),
+  startAndAnswer(monitor_, contracts::getStringArg(*args, c::kInputDeviceId),
                  contracts::getStringArg(*args, c::kOutputDeviceId), volumeArg(*args),
                  std::move(result));
 }

@@ -15,8 +15,8 @@ class SidetoneHandler {
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
 
-  channels::MethodChannel _channel;
-  SidetoneMonitor* _monitor;
+  channels::MethodChannel channel_;
+  SidetoneMonitor* monitor_;
 };
 
 }  // namespace qorvel::host

@@ -26,13 +26,13 @@ QList<OverlayMember> overlayMembersFrom(const channels::ValueList& members) {
 }
 
 VoiceOverlayHandler::VoiceOverlayHandler(channels::Messenger* messenger, VoiceOverlayView* view)
-    : _channel(messenger, c::kChannel), _view(view) {
-  _channel.setMethodCallHandler(
+    : channel_(messenger, c::kChannel), view_(view) {
+  channel_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
 VoiceOverlayHandler::~VoiceOverlayHandler() {
-  _channel.setMethodCallHandler({});
+  channel_.setMethodCallHandler({});
 }
 
 void VoiceOverlayHandler::handle(const channels::MethodCall& call,
@@ -54,40 +54,40 @@ void VoiceOverlayHandler::handle(const channels::MethodCall& call,
     setMembers(overlayMembersFrom(*list), std::move(result));
     return;
   }
-  _view->refresh(_state);
+  view_->refresh(state_);
   result->success(true);
 }
 
 void VoiceOverlayHandler::setConfig(const channels::ValueMap& args) {
   // The current value is each reader's default, so a missing or mistyped key keeps it.
-  _state.enabled = contracts::getBoolArg(args, c::kEnabled, _state.enabled);
-  _state.scale =
-      clampTo(contracts::getDoubleArg(args, c::kScale, _state.scale), c::kMinScale, c::kMaxScale);
-  _state.opacity = clampTo(contracts::getDoubleArg(args, c::kOpacity, _state.opacity),
+  state_.enabled = contracts::getBoolArg(args, c::kEnabled, state_.enabled);
+  state_.scale =
+      clampTo(contracts::getDoubleArg(args, c::kScale, state_.scale), c::kMinScale, c::kMaxScale);
+  state_.opacity = clampTo(contracts::getDoubleArg(args, c::kOpacity, state_.opacity),
                            c::kMinOpacity, c::kMaxOpacity);
-  _state.position = contracts::getStringArgOr(args, c::kPosition, _state.position);
+  state_.position = contracts::getStringArgOr(args, c::kPosition, state_.position);
 }
 
 void VoiceOverlayHandler::setSession(const channels::ValueMap& args) {
-  _state.active = contracts::getBoolArg(args, c::kActive, false);
-  if (!_state.active) _state.members.clear();
+  state_.active = contracts::getBoolArg(args, c::kActive, false);
+  if (!state_.active) state_.members.clear();
 }
 
 QCoro::Task<void> VoiceOverlayHandler::setMembers(QList<OverlayMember> members,
                                                   std::unique_ptr<channels::MethodResult> result) {
-  _state.members = std::move(members);
+  state_.members = std::move(members);
   QStringList urls;
-  for (const OverlayMember& member : _state.members) {
+  for (const OverlayMember& member : state_.members) {
     if (!member.avatarUrl.isEmpty()) urls << member.avatarUrl;
   }
   const std::weak_ptr<bool> alive = _alive;
-  VoiceOverlayView* view = _view;
+  VoiceOverlayView* view = view_;
   try {
     co_await view->loadAvatars(std::move(urls));
   } catch (...) {
     // A failed avatar is drawn with the member's initial.
   }
-  if (!alive.expired()) _view->refresh(_state);
+  if (!alive.expired()) view_->refresh(state_);
   result->success(true);
 }
 

@@ -12,7 +12,7 @@ class VoiceOverlayHandler {
   VoiceOverlayHandler(channels::Messenger* messenger, VoiceOverlayView* view);
   ~VoiceOverlayHandler();
 
-  const VoiceOverlayState& state() const { return _state; }
+  const VoiceOverlayState& state() const { return state_; }
 
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
@@ -21,9 +21,9 @@ class VoiceOverlayHandler {
   QCoro::Task<void> setMembers(QList<OverlayMember> members,
                                std::unique_ptr<channels::MethodResult> result);
 
-  channels::MethodChannel _channel;
-  VoiceOverlayView* _view;
-  VoiceOverlayState _state;
+  channels::MethodChannel channel_;
+  VoiceOverlayView* view_;
+  VoiceOverlayState state_;
   AliveToken _alive = makeAliveToken();
 };
 

@@ -7,13 +7,13 @@ namespace qorvel::host {
 namespace c = channels::contracts;
 
 WindowStyleHandler::WindowStyleHandler(channels::Messenger* messenger, TitleBar* titleBar)
-    : _channel(messenger, c::window_style::kChannel), _titleBar(titleBar) {
-  _channel.setMethodCallHandler(
+    : channel_(messenger, c::window_style::kChannel), titleBar_(titleBar) {
+  channel_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
 }
 
 WindowStyleHandler::~WindowStyleHandler() {
-  _channel.setMethodCallHandler({});
+  channel_.setMethodCallHandler({});
 }
 
 void WindowStyleHandler::handle(const channels::MethodCall& call,
@@ -21,7 +21,7 @@ void WindowStyleHandler::handle(const channels::MethodCall& call,
   if (call.method != c::window_style::kSetTitleBarTheme) return result->notImplemented();
   const bool* dark = call.arguments.ifBool();
   if (!dark) return result->error(c::kInvalidArgument, c::window_style::kExpectedBoolean);
-  _titleBar->setTitleBarTheme(*dark);
+  titleBar_->setTitleBarTheme(*dark);
   result->success();
 }
 

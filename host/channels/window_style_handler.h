@@ -14,8 +14,8 @@ class WindowStyleHandler {
  private:
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
 
-  channels::MethodChannel _channel;
-  TitleBar* _titleBar;
+  channels::MethodChannel channel_;
+  TitleBar* titleBar_;
 };
 
 }  // namespace qorvel::host

@@ -20,24 +20,24 @@ struct EventSink::State {
 
 void EventSink::success(Value event) const {
   if (!active()) return;
-  _state->messenger->send(_state->channel, MethodCall{kEvent, std::move(event)});
+  state_->messenger->send(state_->channel, MethodCall{kEvent, std::move(event)});
 }
 
 void EventSink::error(QString code, QString message, Value details) const {
   if (!active()) return;
   ValueMap error{{"code", std::move(code)}, {"message", std::move(message)}};
   error.insert("details", std::move(details));
-  _state->messenger->send(_state->channel, MethodCall{kError, std::move(error)});
+  state_->messenger->send(state_->channel, MethodCall{kError, std::move(error)});
 }
 
 void EventSink::endOfStream() const {
   if (!active()) return;
-  _state->active = false;
-  _state->messenger->send(_state->channel, MethodCall{kEndOfStream, {}});
+  state_->active = false;
+  state_->messenger->send(state_->channel, MethodCall{kEndOfStream, {}});
 }
 
 bool EventSink::active() const {
-  return _state && _state->active;
+  return state_ && state_->active;
 }
 
 struct EventChannel::ServeState {
@@ -70,24 +70,24 @@ struct EventChannel::ListenState {
 };
 
 EventChannel::EventChannel(Messenger* messenger, QString name)
-    : _messenger(messenger), _name(std::move(name)) {}
+    : messenger_(messenger), name_(std::move(name)) {}
 
 EventChannel::~EventChannel() {
-  if (_serve) {
+  if (serve_) {
     // The owner is being torn down: no callbacks into it any more.
-    _messenger->setHandler(_name, {});
-    if (_serve->current) _serve->current->active = false;
+    messenger_->setHandler(name_, {});
+    if (serve_->current) serve_->current->active = false;
   }
   cancel();
 }
 
 void EventChannel::setStreamHandler(StreamHandler handler) {
-  if (!_serve) _serve = std::make_shared<ServeState>();
-  _serve->handler = std::move(handler);
-  const auto serve = _serve;
-  Messenger* messenger = _messenger;
-  const QString name = _name;
-  _messenger->setHandler(_name, [serve, messenger, name](const MethodCall& call,
+  if (!serve_) serve_ = std::make_shared<ServeState>();
+  serve_->handler = std::move(handler);
+  const auto serve = serve_;
+  Messenger* messenger = messenger_;
+  const QString name = name_;
+  messenger_->setHandler(name_, [serve, messenger, name](const MethodCall& call,
                                                          std::unique_ptr<MethodResult> result) {
     if (call.method == kListen) {
       serve->stop(Value());
@@ -105,16 +105,16 @@ void EventChannel::setStreamHandler(StreamHandler handler) {
 }
 
 void EventChannel::listen(EventHandler onEvent, StreamErrorHandler onError, Value arguments) {
-  if (!_listen) _listen = std::make_shared<ListenState>();
-  const auto state = _listen;
+  if (!listen_) listen_ = std::make_shared<ListenState>();
+  const auto state = listen_;
   state->onEvent = std::move(onEvent);
   state->onError = std::move(onError);
   state->listening = true;
   const quint64 generation = ++state->generation;
-  const QString name = _name;
+  const QString name = name_;
 
-  _messenger->setHandler(
-      _name, [state, name](const MethodCall& call, std::unique_ptr<MethodResult> result) {
+  messenger_->setHandler(
+      name_, [state, name](const MethodCall& call, std::unique_ptr<MethodResult> result) {
         result->success();
         if (!state->listening) return;
         if (call.method == kEvent) {
@@ -133,7 +133,7 @@ void EventChannel::listen(EventHandler onEvent, StreamErrorHandler onError, Valu
         }
       });
 
-  _messenger->send(_name, MethodCall{kListen, std::move(arguments)},
+  messenger_->send(name_, MethodCall{kListen, std::move(arguments)},
                    [state, name, generation](MethodReply reply) {
                      if (!state->listening || state->generation != generation) return;
                      try {
@@ -145,15 +145,15 @@ void EventChannel::listen(EventHandler onEvent, StreamErrorHandler onError, Valu
 }
 
 void EventChannel::cancel() {
-  if (!_listen || !_listen->listening) return;
-  _listen->listening = false;
-  ++_listen->generation;
-  _messenger->setHandler(_name, {});
-  _messenger->send(_name, MethodCall{kCancel, {}});
+  if (!listen_ || !listen_->listening) return;
+  listen_->listening = false;
+  ++listen_->generation;
+  messenger_->setHandler(name_, {});
+  messenger_->send(name_, MethodCall{kCancel, {}});
 }
 
 bool EventChannel::listening() const {
-  return _listen && _listen->listening;
+  return listen_ && listen_->listening;
 }
 
 }  // namespace qorvel::channels

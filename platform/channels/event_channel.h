@@ -21,10 +21,10 @@ class EventSink {
   bool active() const;
 
   struct State;
-  explicit EventSink(std::shared_ptr<State> state) : _state(std::move(state)) {}
+  explicit EventSink(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
  private:
-  std::shared_ptr<State> _state;
+  std::shared_ptr<State> state_;
 };
 
 struct StreamHandler {
@@ -47,7 +47,7 @@ class EventChannel {
   EventChannel(const EventChannel&) = delete;
   EventChannel& operator=(const EventChannel&) = delete;
 
-  const QString& name() const { return _name; }
+  const QString& name() const { return name_; }
 
   // Serving end.
   void setStreamHandler(StreamHandler handler);
@@ -61,10 +61,10 @@ class EventChannel {
   struct ServeState;
   struct ListenState;
 
-  Messenger* _messenger;
-  QString _name;
-  std::shared_ptr<ServeState> _serve;
-  std::shared_ptr<ListenState> _listen;
+  Messenger* messenger_;
+  QString name_;
+  std::shared_ptr<ServeState> serve_;
+  std::shared_ptr<ListenState> listen_;
 };
 
 }  // namespace qorvel::channels

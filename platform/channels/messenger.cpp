@@ -33,12 +33,12 @@ void post(const std::shared_ptr<State>& state, std::function<void()> work) {
 
 class LinkEnd final : public Messenger {
  public:
-  LinkEnd(std::weak_ptr<State> state, int side) : _state(std::move(state)), _side(side) {}
+  LinkEnd(std::weak_ptr<State> state, int side) : state_(std::move(state)), side_(side) {}
 
   void send(const QString& channel, MethodCall call, ReplyHandler onReply) override {
-    const auto state = _state.lock();
+    const auto state = state_.lock();
     if (!state) return;
-    const int peer = 1 - _side;
+    const int peer = 1 - side_;
     std::weak_ptr<State> weak = state;
     post(state, [weak, peer, channel, call = std::move(call), onReply = std::move(onReply)] {
       const auto state = weak.lock();
@@ -67,33 +67,33 @@ class LinkEnd final : public Messenger {
   }
 
   void setHandler(const QString& channel, MethodCallHandler handler) override {
-    const auto state = _state.lock();
+    const auto state = state_.lock();
     if (!state) return;
     if (handler)
-      state->handlers[_side].insert(channel, std::move(handler));
+      state->handlers[side_].insert(channel, std::move(handler));
     else
-      state->handlers[_side].remove(channel);
+      state->handlers[side_].remove(channel);
   }
 
  private:
-  std::weak_ptr<State> _state;
-  int _side;
+  std::weak_ptr<State> state_;
+  int side_;
 };
 
 }  // namespace
 
-MessengerLink::MessengerLink() : _state(std::make_shared<State>()) {
-  _state->ends[0] = std::make_unique<LinkEnd>(_state, 0);
-  _state->ends[1] = std::make_unique<LinkEnd>(_state, 1);
+MessengerLink::MessengerLink() : state_(std::make_shared<State>()) {
+  state_->ends[0] = std::make_unique<LinkEnd>(state_, 0);
+  state_->ends[1] = std::make_unique<LinkEnd>(state_, 1);
 }
 
 MessengerLink::~MessengerLink() = default;
 
 Messenger* MessengerLink::host() const {
-  return _state->ends[0].get();
+  return state_->ends[0].get();
 }
 Messenger* MessengerLink::app() const {
-  return _state->ends[1].get();
+  return state_->ends[1].get();
 }
 
 }  // namespace qorvel::channels

@@ -41,7 +41,7 @@ class MessengerLink {
   struct State;  // opaque
 
  private:
-  std::shared_ptr<State> _state;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace qorvel::channels

@@ -11,16 +11,16 @@ struct ReplyAwaiter::Slot {
 };
 
 ReplyAwaiter::ReplyAwaiter(Messenger* messenger, QString channel, MethodCall call)
-    : _messenger(messenger),
-      _channel(std::move(channel)),
-      _call(std::move(call)),
-      _slot(std::make_shared<Slot>()) {}
+    : messenger_(messenger),
+      channel_(std::move(channel)),
+      call_(std::move(call)),
+      slot_(std::make_shared<Slot>()) {}
 
 void ReplyAwaiter::await_suspend(std::coroutine_handle<> waiting) {
-  _slot->waiting = waiting;
+  slot_->waiting = waiting;
   // The slot dies with the awaiting frame; a late reply then finds nobody.
-  std::weak_ptr<Slot> weak = _slot;
-  _messenger->send(_channel, std::move(_call), [weak](MethodReply reply) {
+  std::weak_ptr<Slot> weak = slot_;
+  messenger_->send(channel_, std::move(call_), [weak](MethodReply reply) {
     const auto slot = weak.lock();
     if (!slot || !slot->waiting) return;
     slot->reply = std::move(reply);
@@ -29,7 +29,7 @@ void ReplyAwaiter::await_suspend(std::coroutine_handle<> waiting) {
 }
 
 MethodReply ReplyAwaiter::await_resume() {
-  return std::move(*_slot->reply);
+  return std::move(*slot_->reply);
 }
 
 namespace {
@@ -43,18 +43,18 @@ QCoro::Task<Value> invokeOn(Messenger* messenger, QString channel, MethodCall ca
 }  // namespace
 
 MethodChannel::MethodChannel(Messenger* messenger, QString name)
-    : _messenger(messenger), _name(std::move(name)) {}
+    : messenger_(messenger), name_(std::move(name)) {}
 
 QCoro::Task<Value> MethodChannel::invoke(QString method, Value arguments) const {
-  return invokeOn(_messenger, _name, MethodCall{std::move(method), std::move(arguments)});
+  return invokeOn(messenger_, name_, MethodCall{std::move(method), std::move(arguments)});
 }
 
 void MethodChannel::invokeMethod(QString method, Value arguments, ReplyHandler onReply) const {
-  _messenger->send(_name, MethodCall{std::move(method), std::move(arguments)}, std::move(onReply));
+  messenger_->send(name_, MethodCall{std::move(method), std::move(arguments)}, std::move(onReply));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
-  _messenger->setHandler(_name, std::move(handler));
+  messenger_->setHandler(name_, std::move(handler));
 }
 
 }  // namespace qorvel::channels

@@ -17,8 +17,8 @@ class MethodChannel {
  public:
   MethodChannel(Messenger* messenger, QString name);
 
-  const QString& name() const { return _name; }
-  Messenger* messenger() const { return _messenger; }
+  const QString& name() const { return name_; }
+  Messenger* messenger() const { return messenger_; }
 
   // Resolves with the reply's value; throws ChannelError, NotImplementedError
   // or MissingHostError. Safe to drop the task or the channel while waiting.
@@ -30,8 +30,8 @@ class MethodChannel {
   void setMethodCallHandler(MethodCallHandler handler) const;
 
  private:
-  Messenger* _messenger;
-  QString _name;
+  Messenger* messenger_;
+  QString name_;
 };
 
 // Awaits one reply on a messenger: `MethodReply r = co_await awaitReply(...)`.
@@ -45,10 +45,10 @@ class ReplyAwaiter {
 
  private:
   struct Slot;
-  Messenger* _messenger;
-  QString _channel;
-  MethodCall _call;
-  std::shared_ptr<Slot> _slot;
+  Messenger* messenger_;
+  QString channel_;
+  MethodCall call_;
+  std::shared_ptr<Slot> slot_;
 };
 
 }  // namespace qorvel::channels

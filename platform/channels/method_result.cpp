@@ -5,11 +5,11 @@
 namespace qorvel::channels {
 
 MethodResult::MethodResult(ReplyHandler deliver, QString what)
-    : _deliver(std::move(deliver)), _what(std::move(what)) {}
+    : deliver_(std::move(deliver)), what_(std::move(what)) {}
 
 MethodResult::~MethodResult() {
-  if (_answered) return;
-  qWarning().noquote() << "channel call" << _what << "was never answered; replying null";
+  if (answered_) return;
+  qWarning().noquote() << "channel call" << what_ << "was never answered; replying null";
   answer(MethodReply::success(), "null");
 }
 
@@ -26,12 +26,12 @@ void MethodResult::notImplemented() {
 }
 
 void MethodResult::answer(MethodReply reply, const char* kind) {
-  if (_answered) {
-    qWarning().noquote() << "channel call" << _what << "answered twice; ignoring" << kind;
+  if (answered_) {
+    qWarning().noquote() << "channel call" << what_ << "answered twice; ignoring" << kind;
     return;
   }
-  _answered = true;
-  if (_deliver) _deliver(std::move(reply));
+  answered_ = true;
+  if (deliver_) deliver_(std::move(reply));
 }
 
 }  // namespace qorvel::channels

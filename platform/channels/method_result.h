@@ -21,14 +21,14 @@ class MethodResult {
   void error(QString code, QString message, Value details = {});
   void notImplemented();
 
-  bool answered() const { return _answered; }
+  bool answered() const { return answered_; }
 
  private:
   void answer(MethodReply reply, const char* kind);
 
-  ReplyHandler _deliver;
-  QString _what;
-  bool _answered = false;
+  ReplyHandler deliver_;
+  QString what_;
+  bool answered_ = false;
 };
 
 }  // namespace qorvel::channels

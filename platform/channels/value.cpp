@@ -12,24 +12,24 @@ ValueMap::ValueMap(std::initializer_list<Entry> entries) {
 }
 
 void ValueMap::insert(Value key, Value value) {
-  const auto it = std::find_if(_entries.begin(), _entries.end(),
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const Entry& e) { return e.first == key; });
-  if (it != _entries.end()) {
+  if (it != entries_.end()) {
     it->second = std::move(value);
     return;
   }
-  _entries.emplace_back(std::move(key), std::move(value));
+  entries_.emplace_back(std::move(key), std::move(value));
 }
 
 const Value* ValueMap::find(const Value& key) const {
-  for (const auto& entry : _entries) {
+  for (const auto& entry : entries_) {
     if (entry.first == key) return &entry.second;
   }
   return nullptr;
 }
 
 const Value* ValueMap::find(const QString& key) const {
-  for (const auto& entry : _entries) {
+  for (const auto& entry : entries_) {
     const QString* text = entry.first.ifString();
     if (text && *text == key) return &entry.second;
   }
@@ -37,7 +37,7 @@ const Value* ValueMap::find(const QString& key) const {
 }
 
 bool ValueMap::operator==(const ValueMap& other) const {
-  return _entries == other._entries;
+  return entries_ == other.entries_;
 }
 
 const Value* Value::find(const QString& key) const {

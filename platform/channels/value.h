@@ -33,15 +33,15 @@ class ValueMap {
   const Value* find(const QString& key) const;
   bool contains(const QString& key) const { return find(key) != nullptr; }
 
-  std::size_t size() const { return _entries.size(); }
-  bool empty() const { return _entries.empty(); }
-  const_iterator begin() const { return _entries.begin(); }
-  const_iterator end() const { return _entries.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
 
   bool operator==(const ValueMap& other) const;
 
  private:
-  std::vector<Entry> _entries;
+  std::vector<Entry> entries_;
 };
 
 // One value of the channel codec. The kinds are kept strictly apart: a 32-bit
@@ -52,18 +52,18 @@ class Value {
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(bool v) : _data(v) {}
-  Value(std::int32_t v) : _data(v) {}
-  Value(std::int64_t v) : _data(v) {}
-  Value(double v) : _data(v) {}
-  Value(QString v) : _data(std::move(v)) {}
-  Value(const char* utf8) : _data(QString::fromUtf8(utf8)) {}
-  Value(ValueList v) : _data(std::move(v)) {}
-  Value(ValueMap v) : _data(std::move(v)) {}
+  Value(bool v) : data_(v) {}
+  Value(std::int32_t v) : data_(v) {}
+  Value(std::int64_t v) : data_(v) {}
+  Value(double v) : data_(v) {}
+  Value(QString v) : data_(std::move(v)) {}
+  Value(const char* utf8) : data_(QString::fromUtf8(utf8)) {}
+  Value(ValueList v) : data_(std::move(v)) {}
+  Value(ValueMap v) : data_(std::move(v)) {}
 
   static Value int64(std::int64_t v) { return Value(v); }
 
-  Type type() const { return static_cast<Type>(_data.index()); }
+  Type type() const { return static_cast<Type>(data_.index()); }
   bool isNull() const { return type() == Type::Null; }
   bool isBool() const { return type() == Type::Bool; }
   bool isInt32() const { return type() == Type::Int32; }
@@ -76,7 +76,7 @@ class Value {
   // The stored value when it is of exactly that kind, else nullptr.
   template <typename T>
   const T* getIf() const {
-    return std::get_if<T>(&_data);
+    return std::get_if<T>(&data_);
   }
   const bool* ifBool() const { return getIf<bool>(); }
   const std::int32_t* ifInt32() const { return getIf<std::int32_t>(); }
@@ -89,7 +89,7 @@ class Value {
   // The entry under a text key when this is a map, else nullptr.
   const Value* find(const QString& key) const;
 
-  bool operator==(const Value& other) const { return _data == other._data; }
+  bool operator==(const Value& other) const { return data_ == other.data_; }
   bool operator!=(const Value& other) const { return !(*this == other); }
 
   // A readable form for logs and test output; 64-bit integers carry an "L".
@@ -98,7 +98,7 @@ class Value {
  private:
   std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, QString, ValueList,
                ValueMap>
-      _data;
+      data_;
 };
 
 QDebug operator<<(QDebug debug, const Value& value);

@@ -1,7 +1,7 @@
 #include "core/auth/secure_token_store.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
+#include <QCoroSignal>
 
 #include <memory>
 
@@ -28,10 +28,10 @@ const state::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider([](state::
   return std::static_pointer_cast<TokenStore>(std::make_shared<SecureTokenStore>());
 });
 
-SecureTokenStore::SecureTokenStore(QString service) : _service(std::move(service)) {}
+SecureTokenStore::SecureTokenStore(QString service) : service_(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> SecureTokenStore::read() {
-  auto job = std::make_unique<QKeychain::ReadPasswordJob>(_service);
+  auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
   co_await runJob(*job);
   if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
   if (job->error() != QKeychain::NoError) throw failure("token read failed", *job);
@@ -39,14 +39,14 @@ QCoro::Task<std::optional<QString>> SecureTokenStore::read() {
 }
 
 QCoro::Task<void> SecureTokenStore::write(QString token) {
-  auto job = std::make_unique<QKeychain::WritePasswordJob>(_service);
+  auto job = std::make_unique<QKeychain::WritePasswordJob>(service_);
   job->setTextData(token);
   co_await runJob(*job);
   if (job->error() != QKeychain::NoError) throw failure("token write failed", *job);
 }
 
 QCoro::Task<void> SecureTokenStore::clear() {
-  auto job = std::make_unique<QKeychain::DeletePasswordJob>(_service);
+  auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
   co_await runJob(*job);
   if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
     throw failure("token clear failed", *job);

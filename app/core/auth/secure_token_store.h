@@ -18,7 +18,7 @@ class SecureTokenStore : public TokenStore {
   QCoro::Task<void> clear() override;
 
  private:
-  QString _service;
+  QString service_;
 };
 
 }  // namespace qorvel

@@ -25,16 +25,16 @@ QCoro::Task<void> DesktopShellHostState::requestTray() {
 
 QCoro::Task<void> DesktopShellHostState::_handleCloseRequest() {
   // A second close while one is being handled (the dialog is open) is ignored.
-  if (_handlingClose) co_return;
-  _handlingClose = true;
+  if (handlingClose_) co_return;
+  handlingClose_ = true;
   const auto alive = alive_;
   try {
     co_await runCloseFlow();
   } catch (...) {
-    if (*alive) _handlingClose = false;
+    if (*alive) handlingClose_ = false;
     throw;
   }
-  if (*alive) _handlingClose = false;
+  if (*alive) handlingClose_ = false;
 }
 
 QCoro::Task<void> DesktopShellHostState::runCloseFlow() {

@@ -44,7 +44,7 @@ class DesktopShellHostState {
 
   QCoro::Task<void> _handleCloseRequest();
 
-  bool handlingClose() const { return _handlingClose; }
+  bool handlingClose() const { return handlingClose_; }
   DesktopShellController& controller() { return controller_; }
 
  private:
@@ -53,7 +53,7 @@ class DesktopShellHostState {
   DesktopShellHostDeps deps_;
   DesktopShellBridge bridge_;
   DesktopShellController controller_;
-  bool _handlingClose = false;
+  bool handlingClose_ = false;
   // Lets queued work notice that this state is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

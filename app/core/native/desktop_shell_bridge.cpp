@@ -8,10 +8,10 @@ namespace qorvel {
 namespace c = channels::contracts::desktop_shell;
 
 DesktopShellBridge::DesktopShellBridge(channels::Messenger* messenger)
-    : _channel(messenger, c::kChannel) {}
+    : channel_(messenger, c::kChannel) {}
 
 DesktopShellBridge::~DesktopShellBridge() {
-  if (_handlerInstalled) _channel.setMethodCallHandler({});
+  if (handlerInstalled_) channel_.setMethodCallHandler({});
 }
 
 QCoro::Task<bool> DesktopShellBridge::ensureTray() const {
@@ -25,7 +25,7 @@ QCoro::Task<bool> DesktopShellBridge::quit() const {
 }
 
 QCoro::Task<bool> DesktopShellBridge::call(const QString& method) const {
-  channels::MethodChannel channel = _channel;  // the task may outlive this object
+  channels::MethodChannel channel = channel_;  // the task may outlive this object
   try {
     co_await channel.invoke(method);
     co_return true;
@@ -35,8 +35,8 @@ QCoro::Task<bool> DesktopShellBridge::call(const QString& method) const {
 }
 
 void DesktopShellBridge::setCloseRequestedHandler(std::function<void()> onCloseRequested) {
-  _handlerInstalled = true;
-  _channel.setMethodCallHandler([onCloseRequested](const channels::MethodCall& call,
+  handlerInstalled_ = true;
+  channel_.setMethodCallHandler([onCloseRequested](const channels::MethodCall& call,
                                                    std::unique_ptr<channels::MethodResult> result) {
     result->success();
     if (call.method == c::kOnCloseRequested && onCloseRequested)

@@ -30,8 +30,8 @@ class DesktopShellBridge {
  private:
   QCoro::Task<bool> call(const QString& method) const;
 
-  channels::MethodChannel _channel;
-  bool _handlerInstalled = false;
+  channels::MethodChannel channel_;
+  bool handlerInstalled_ = false;
 };
 
 }  // namespace qorvel

@@ -17,10 +17,10 @@ struct SerialQueue::Turn {
   void await_resume() const noexcept {}
 };
 
-SerialQueue::SerialQueue() : _state(std::make_shared<State>()) {}
+SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {}
 
 QCoro::Task<void> SerialQueue::run(std::function<QCoro::Task<void>()> job) {
-  return runOn(_state, std::move(job));
+  return runOn(state_, std::move(job));
 }
 
 QCoro::Task<void> SerialQueue::runOn(std::shared_ptr<State> state,

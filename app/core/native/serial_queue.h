@@ -26,7 +26,7 @@ class SerialQueue {
   static QCoro::Task<void> runOn(std::shared_ptr<State> state,
                                  std::function<QCoro::Task<void>()> job);
 
-  std::shared_ptr<State> _state;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace qorvel

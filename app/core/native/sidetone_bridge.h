@@ -23,19 +23,19 @@ class SidetoneBridge {
   // Never fails.
   QCoro::Task<void> stopSidetone();
 
-  bool running() const { return _running; }
-  double lastVolume() const { return _lastVolume; }
+  bool running() const { return running_; }
+  double lastVolume() const { return lastVolume_; }
 
  private:
   QCoro::Task<void> startTask(QString input, QString output, double volume);
   QCoro::Task<void> stopSteps();
 
-  channels::Messenger* _messenger;
-  SerialQueue _queue;
-  bool _running = false;
-  std::optional<QString> _inputId;
-  std::optional<QString> _outputId;
-  double _lastVolume = 0.0;
+  channels::Messenger* messenger_;
+  SerialQueue queue_;
+  bool running_ = false;
+  std::optional<QString> inputId_;
+  std::optional<QString> outputId_;
+  double lastVolume_ = 0.0;
 };
 
 }  // namespace qorvel

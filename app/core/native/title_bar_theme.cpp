@@ -17,9 +17,9 @@ QCoro::Task<void> setNativeTitleBarTheme(channels::Messenger* messenger, bool da
 }
 
 void TitleBarThemeSync::sync(bool dark) {
-  if (_lastSent == dark) return;
-  _lastSent = dark;
-  detached(setNativeTitleBarTheme(_messenger, dark), "title bar theme");
+  if (lastSent_ == dark) return;
+  lastSent_ = dark;
+  detached(setNativeTitleBarTheme(messenger_, dark), "title bar theme");
 }
 
 }  // namespace qorvel

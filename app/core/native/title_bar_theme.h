@@ -17,13 +17,13 @@ QCoro::Task<void> setNativeTitleBarTheme(channels::Messenger* messenger, bool da
 // error log.
 class TitleBarThemeSync {
  public:
-  explicit TitleBarThemeSync(channels::Messenger* messenger) : _messenger(messenger) {}
+  explicit TitleBarThemeSync(channels::Messenger* messenger) : messenger_(messenger) {}
 
   void sync(bool dark);
 
  private:
-  channels::Messenger* _messenger;
-  std::optional<bool> _lastSent;
+  channels::Messenger* messenger_;
+  std::optional<bool> lastSent_;
 };
 
 }  // namespace qorvel

@@ -124,20 +124,20 @@ struct WindowsPttEventsState {
 };
 
 WindowsPttEvents::Subscription::Subscription(std::weak_ptr<WindowsPttEventsState> events, int id)
-    : _events(std::move(events)), _id(id) {}
+    : events_(std::move(events)), id_(id) {}
 
 WindowsPttEvents::Subscription::Subscription(Subscription&& other) noexcept
-    : _events(std::move(other._events)), _id(other._id) {
-  other._events.reset();
+    : events_(std::move(other.events_)), id_(other.id_) {
+  other.events_.reset();
 }
 
 WindowsPttEvents::Subscription& WindowsPttEvents::Subscription::operator=(
     Subscription&& other) noexcept {
   if (this != &other) {
     cancel();
-    _events = std::move(other._events);
-    _id = other._id;
-    other._events.reset();
+    events_ = std::move(other.events_);
+    id_ = other.id_;
+    other.events_.reset();
   }
   return *this;
 }
@@ -147,20 +147,20 @@ WindowsPttEvents::Subscription::~Subscription() {
 }
 
 void WindowsPttEvents::Subscription::cancel() {
-  if (const auto events = _events.lock()) events->remove(_id);
-  _events.reset();
+  if (const auto events = events_.lock()) events->remove(id_);
+  events_.reset();
 }
 
 WindowsPttEvents::WindowsPttEvents(channels::Messenger* messenger)
-    : _state(std::make_shared<WindowsPttEventsState>(messenger)) {}
+    : state_(std::make_shared<WindowsPttEventsState>(messenger)) {}
 
 WindowsPttEvents::~WindowsPttEvents() = default;
 
 WindowsPttEvents::Subscription WindowsPttEvents::subscribe(EventHandler onEvent,
                                                            ErrorHandler onError) {
-  const int id = _state->nextId++;
-  _state->add(id, {std::move(onEvent), std::move(onError)});
-  return Subscription(_state, id);
+  const int id = state_->nextId++;
+  state_->add(id, {std::move(onEvent), std::move(onError)});
+  return Subscription(state_, id);
 }
 
 }  // namespace qorvel

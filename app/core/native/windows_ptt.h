@@ -61,13 +61,13 @@ class WindowsPttEvents {
     Subscription& operator=(Subscription&& other) noexcept;
     ~Subscription();
     void cancel();
-    bool active() const { return !_events.expired(); }
+    bool active() const { return !events_.expired(); }
 
    private:
     friend class WindowsPttEvents;
     Subscription(std::weak_ptr<WindowsPttEventsState> events, int id);
-    std::weak_ptr<WindowsPttEventsState> _events;
-    int _id = 0;
+    std::weak_ptr<WindowsPttEventsState> events_;
+    int id_ = 0;
   };
 
   explicit WindowsPttEvents(channels::Messenger* messenger);
@@ -76,7 +76,7 @@ class WindowsPttEvents {
   [[nodiscard]] Subscription subscribe(EventHandler onEvent, ErrorHandler onError = {});
 
  private:
-  std::shared_ptr<WindowsPttEventsState> _state;
+  std::shared_ptr<WindowsPttEventsState> state_;
 };
 
 }  // namespace qorvel

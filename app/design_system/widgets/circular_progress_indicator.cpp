@@ -16,21 +16,21 @@ constexpr double kPi = 3.14159265358979323846;
 
 CircularProgressIndicator::CircularProgressIndicator(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  _ticker.setInterval(kTickMs);
-  connect(&_ticker, &QTimer::timeout, this, [this] {
-    _step = (_step + 1) % (kStepsPerTurn * 2);
+  ticker_.setInterval(kTickMs);
+  connect(&ticker_, &QTimer::timeout, this, [this] {
+    step_ = (step_ + 1) % (kStepsPerTurn * 2);
     update();
   });
 }
 
 void CircularProgressIndicator::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  _ticker.start();
+  ticker_.start();
 }
 
 void CircularProgressIndicator::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  _ticker.stop();
+  ticker_.stop();
 }
 
 void CircularProgressIndicator::paintEvent(QPaintEvent*) {
@@ -42,7 +42,7 @@ void CircularProgressIndicator::paintEvent(QPaintEvent*) {
   const int side = std::min(width(), height()) - strokeWidth();
   const QRectF arc((width() - side) / 2.0, (height() - side) / 2.0, side, side);
   // The arc turns and breathes between a short and a long sweep.
-  const double phase = static_cast<double>(_step) / kStepsPerTurn;  // 0..2
+  const double phase = static_cast<double>(step_) / kStepsPerTurn;  // 0..2
   const int start = static_cast<int>(-phase * 360.0 * 16.0);
   const double breath = (1.0 - std::cos(phase * kPi)) / 2.0;  // 0..1..0 over two turns
   const int span = static_cast<int>((30.0 + 240.0 * breath) * 16.0);

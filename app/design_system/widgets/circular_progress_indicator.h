@@ -22,8 +22,8 @@ class CircularProgressIndicator : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  QTimer _ticker;
-  int _step = 0;
+  QTimer ticker_;
+  int step_ = 0;
 };
 
 }  // namespace qorvel

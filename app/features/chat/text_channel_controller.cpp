@@ -47,15 +47,15 @@ TextChannelController::TextChannelController(Services services) : services_(std:
 
 TextChannelController::~TextChannelController() {
   // Its callbacks point at this controller: none may run after it is gone.
-  if (_realtime) detached(_realtime->disconnect(), "text channel teardown");
+  if (realtime_) detached(realtime_->disconnect(), "text channel teardown");
 }
 
 TextChannelState TextChannelController::build() {
-  if (!_realtime) {
-    _realtime = services_.realtime ? std::make_shared<ChatRealtimeClient>(*services_.realtime)
+  if (!realtime_) {
+    realtime_ = services_.realtime ? std::make_shared<ChatRealtimeClient>(*services_.realtime)
                                    : std::make_shared<ChatRealtimeClient>();
   }
-  std::shared_ptr<ChatRealtimeClient> realtime = _realtime;
+  std::shared_ptr<ChatRealtimeClient> realtime = realtime_;
   ref().onDispose([realtime] { detached(realtime->disconnect(), "text channel dispose"); });
   return {};
 }
@@ -142,7 +142,7 @@ QCoro::Task<void> TextChannelController::open(Channel channel) {
   const std::optional<QString> token = services_.token();
   if (!token || token->isEmpty()) co_return;
   detached(
-      _realtime->connect(
+      realtime_->connect(
           channel.id, [this](std::exception_ptr) { detached(_backfill(), "realtime backfill"); },
           [this](const QString& name, const Json& data) { _handleRealtimeEvent(name, data); },
           *token, [this] { detached(_backfill(), "realtime backfill"); }),
@@ -461,8 +461,8 @@ void TextChannelController::_handleRealtimeEvent(const QString& eventName, const
 }
 
 QCoro::Task<void> TextChannelController::_backfill() {
-  if (!state().channel || _backfilling) co_return;
-  _backfilling = true;
+  if (!state().channel || backfilling_) co_return;
+  backfilling_ = true;
   const quint64 generation = generation_;
   const auto alive = lifetime();
   try {
@@ -475,7 +475,7 @@ QCoro::Task<void> TextChannelController::_backfill() {
   } catch (...) {
     // A refetch is best effort; the next reconnection tries again.
   }
-  if (!alive.expired()) _backfilling = false;
+  if (!alive.expired()) backfilling_ = false;
 }
 
 }  // namespace qorvel

@@ -70,8 +70,8 @@ class TextChannelController : public state::Notifier<TextChannelState> {
   void setError(std::exception_ptr error);
 
   Services services_;
-  std::shared_ptr<ChatRealtimeClient> _realtime;  // shared with the disposal hook
-  bool _backfilling = false;
+  std::shared_ptr<ChatRealtimeClient> realtime_;  // shared with the disposal hook
+  bool backfilling_ = false;
   quint64 generation_ = 0;  // changes with every open: a late answer never lands elsewhere
 };
 

@@ -12,22 +12,22 @@ namespace qorvel::channels::testing {
 class WarningCapture {
  public:
   WarningCapture() {
-    _self = this;
-    _previous = qInstallMessageHandler(&WarningCapture::handle);
+    self_ = this;
+    previous_ = qInstallMessageHandler(&WarningCapture::handle);
   }
   ~WarningCapture() {
-    qInstallMessageHandler(_previous);
-    _self = nullptr;
+    qInstallMessageHandler(previous_);
+    self_ = nullptr;
   }
-  const QStringList& warnings() const { return _warnings; }
+  const QStringList& warnings() const { return warnings_; }
 
  private:
   static void handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg && _self) _self->_warnings << text;
+    if (type == QtWarningMsg && self_) self_->warnings_ << text;
   }
-  inline static WarningCapture* _self = nullptr;
-  QtMessageHandler _previous = nullptr;
-  QStringList _warnings;
+  inline static WarningCapture* self_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  QStringList warnings_;
 };
 
 // Runs every queued delivery that is already posted (and what those post).

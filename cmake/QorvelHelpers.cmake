@@ -27,3 +27,10 @@ function(qorvel_glob_sources out)
   endif()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# Our own folders treat warnings as errors: one tolerated warning becomes a thousand.
+macro(qorvel_strict_warnings)
+  if(QORVEL_WERROR)
+    add_compile_options(-Werror)
+  endif()
+endmacro()

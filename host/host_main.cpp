@@ -1,4 +1,5 @@
 #include "host/host_main.h"
+#include "host/log_category.h"
 
 #include "host/app_library.h"
 #include "host/channels/desktop_shell_handler.h"
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcHost, "qorvel.host")
 
 namespace qorvel::host {
 namespace {
@@ -56,12 +59,12 @@ int runHost(int argc, char** argv) {
 
   AppLibrary library;
   if (!library.load(AppLibrary::defaultPath())) {
-    qCritical().noquote() << "host: cannot load the application:" << library.errorString();
+    qCCritical(lcHost).noquote() << "cannot load the application:" << library.errorString();
     return 1;
   }
   if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) !=
       0) {
-    qCritical() << "host: the application did not start";
+    qCCritical(lcHost) << "the application did not start";
     return 1;
   }
   // The first page stands; show the window once it has been laid out.

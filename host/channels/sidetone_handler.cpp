@@ -1,4 +1,5 @@
 #include "host/channels/sidetone_handler.h"
+#include "host/log_category.h"
 
 #include "platform/channels/contracts/argument_readers.h"
 #include "platform/channels/contracts/contracts.h"
@@ -24,7 +25,7 @@ QCoro::Task<void> startAndAnswer(SidetoneMonitor* monitor, QString input, QStrin
   try {
     running = co_await monitor->start(std::move(input), std::move(output), volume);
   } catch (const std::exception& e) {
-    qWarning() << "sidetone start threw:" << e.what();
+    qCWarning(lcHost) << "sidetone start threw:" << e.what();
   }
   result->success(running);
 }

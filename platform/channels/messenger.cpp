@@ -1,4 +1,5 @@
 #include "platform/channels/messenger.h"
+#include "platform/channels/log_category.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -59,9 +60,10 @@ class LinkEnd final : public Messenger {
       try {
         handler(call, std::move(result));
       } catch (const std::exception& e) {
-        qWarning().noquote() << "handler of" << channel << call.method << "threw:" << e.what();
+        qCWarning(lcChannels).noquote()
+            << "handler of" << channel << call.method << "threw:" << e.what();
       } catch (...) {
-        qWarning().noquote() << "handler of" << channel << call.method << "threw";
+        qCWarning(lcChannels).noquote() << "handler of" << channel << call.method << "threw";
       }
     });
   }

@@ -1,6 +1,9 @@
 #include "platform/channels/method_result.h"
+#include "platform/channels/log_category.h"
 
 #include <QDebug>
+
+Q_LOGGING_CATEGORY(lcChannels, "qorvel.channels")
 
 namespace qorvel::channels {
 
@@ -9,7 +12,7 @@ MethodResult::MethodResult(ReplyHandler deliver, QString what)
 
 MethodResult::~MethodResult() {
   if (answered_) return;
-  qWarning().noquote() << "channel call" << what_ << "was never answered; replying null";
+  qCWarning(lcChannels).noquote() << "channel call" << what_ << "was never answered; replying null";
   answer(MethodReply::success(), "null");
 }
 
@@ -27,7 +30,8 @@ void MethodResult::notImplemented() {
 
 void MethodResult::answer(MethodReply reply, const char* kind) {
   if (answered_) {
-    qWarning().noquote() << "channel call" << what_ << "answered twice; ignoring" << kind;
+    qCWarning(lcChannels).noquote()
+        << "channel call" << what_ << "answered twice; ignoring" << kind;
     return;
   }
   answered_ = true;

@@ -1,25 +1,30 @@
 #include "platform/router/router.h"
+#include "platform/router/log_category.h"
 
 #include "platform/router/route_matcher.h"
 
 #include <QDebug>
 #include <QSet>
 
+Q_LOGGING_CATEGORY(lcRouter, "qorvel.router")
+
 namespace qorvel::router {
 
-Router::Router(std::vector<Route> routes, const QString& initialLocation, Redirect redirect, QObject* parent)
+Router::Router(std::vector<Route> routes, const QString& initialLocation, Redirect redirect,
+               QObject* parent)
     : QObject(parent), routes_(std::move(routes)), redirect_(std::move(redirect)) {
   go(initialLocation);
 }
 
-std::optional<std::vector<PageEntry>> Router::resolve(const QString& location, const std::any& extra) {
+std::optional<std::vector<PageEntry>> Router::resolve(const QString& location,
+                                                      const std::any& extra) {
   QString target = location;
   QSet<QString> seen;
   for (int hop = 0;; ++hop) {
     const ParsedLocation parsed = parseLocation(target);
     auto chain = matchRoutes(routes_, parsed);
     if (!chain) {
-      qWarning().noquote() << "router: no route for" << parsed.path;
+      qCWarning(lcRouter).noquote() << "no route for" << parsed.path;
       emit navigationFailed(target, QStringLiteral("no route"));
       return std::nullopt;
     }
@@ -38,7 +43,7 @@ std::optional<std::vector<PageEntry>> Router::resolve(const QString& location, c
     std::optional<QString> next = redirect_ ? redirect_(leaf) : std::nullopt;
     if (!next || parseLocation(*next).location == parsed.location) return pages;
     if (hop + 1 >= kRedirectLimit || seen.contains(parseLocation(*next).location)) {
-      qWarning().noquote() << "router: redirect loop at" << *next;
+      qCWarning(lcRouter).noquote() << "redirect loop at" << *next;
       emit navigationFailed(location, QStringLiteral("redirect loop"));
       return std::nullopt;
     }
@@ -58,7 +63,8 @@ bool Router::push(const QString& location, std::any extra) {
   if (!resolved) return false;
   PageEntry top = std::move(resolved->back());
   // A pushed page is its own page even when the same location is already shown.
-  top.state.pageKey = QStringLiteral("push:%1:%2").arg(nextPushKey_++).arg(top.state.matchedLocation);
+  top.state.pageKey =
+      QStringLiteral("push:%1:%2").arg(nextPushKey_++).arg(top.state.matchedLocation);
   auto stack = stack_;
   stack.push_back(std::move(top));
   setStack(std::move(stack));
@@ -82,11 +88,17 @@ void Router::refresh() {
   go(*next, top.extra);
 }
 
-QString Router::matchedLocation() const { return stack_.empty() ? QString() : stack_.back().state.matchedLocation; }
+QString Router::matchedLocation() const {
+  return stack_.empty() ? QString() : stack_.back().state.matchedLocation;
+}
 
-QString Router::location() const { return stack_.empty() ? QString() : stack_.back().state.location; }
+QString Router::location() const {
+  return stack_.empty() ? QString() : stack_.back().state.location;
+}
 
-const RouteState* Router::state() const { return stack_.empty() ? nullptr : &stack_.back().state; }
+const RouteState* Router::state() const {
+  return stack_.empty() ? nullptr : &stack_.back().state;
+}
 
 void Router::setStack(std::vector<PageEntry> stack) {
   stack_ = std::move(stack);

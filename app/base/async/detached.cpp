@@ -1,4 +1,5 @@
 #include "base/async/detached.h"
+#include "base/logging/log_categories.h"
 
 #include <QDebug>
 
@@ -25,9 +26,9 @@ void reportUncaught(std::exception_ptr error, const char* where) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    qWarning("uncaught error in %s: %s", where, e.what());
+    qCWarning(lcErrors, "uncaught error in %s: %s", where, e.what());
   } catch (...) {
-    qWarning("uncaught error in %s", where);
+    qCWarning(lcErrors, "uncaught error in %s", where);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "base/config/app_config.h"
+#include "base/logging/log_categories.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -25,8 +26,8 @@ QString acceptedOverride(const char* variable, const QString& secure, const QStr
                      (scheme == secure || (scheme == plain && isLoopbackHost(url.host())));
   if (!sound) {
     // The value itself is not logged: it may carry a secret.
-    qWarning("app_config: %s ignored (only %s, or %s to a loopback host, is allowed)", variable,
-             qPrintable(secure), qPrintable(plain));
+    qCWarning(lcConfig, "%s ignored (only %s, or %s to a loopback host, is allowed)", variable,
+              qPrintable(secure), qPrintable(plain));
     return {};
   }
   QString text = url.toString(QUrl::FullyEncoded);

@@ -1,4 +1,5 @@
 #include "base/logging/crash_logging.h"
+#include "base/logging/log_categories.h"
 
 #include "base/async/detached.h"
 #include "base/logging/error_report.h"
@@ -61,7 +62,7 @@ void uncaughtSink(std::exception_ptr error, const char* where) {
   const UncaughtDescription d = describeUncaught(error, where);
   appendLog(kErrorLogFileName, errorEntry(QLatin1String(kUncaughtErrorTag), d.message, d.trace));
   // Not handled here: the console still gets the usual report.
-  qWarning("uncaught error in %s: %s", where ? where : "unknown", qPrintable(d.message));
+  qCWarning(lcErrors, "uncaught error in %s: %s", where ? where : "unknown", qPrintable(d.message));
 }
 
 [[noreturn]] void terminateHandler() {
@@ -93,8 +94,8 @@ void installCrashLogging() {
   installed = true;
 
   if (!writeInstallLine(appLogsFolder(), appLogWriter())) {
-    qWarning("error log: cannot create the logs folder %s; going on without it",
-             qPrintable(appLogsFolder().chosenPath()));
+    qCWarning(lcErrors, "cannot create the logs folder %s; going on without it",
+              qPrintable(appLogsFolder().chosenPath()));
   }
   setUncaughtErrorSink(&uncaughtSink);
   previousMessageHandler = qInstallMessageHandler(&messageHandler);

@@ -1,4 +1,5 @@
 #include "core/auth/auth_controller.h"
+#include "base/logging/log_categories.h"
 #include "core/auth/auth_hooks.h"
 
 #include "base/async/detached.h"
@@ -42,7 +43,7 @@ QCoro::Task<void> AuthController::_restore() {
     token = co_await store->read();
   } catch (const std::exception& e) {
     // An unreadable store counts as no stored token.
-    qWarning().noquote() << "auth: token store read failed:" << e.what();
+    qCWarning(lcAuth).noquote() << "token store read failed:" << e.what();
   }
   if (alive.expired()) co_return;
   if (!token || token->isEmpty()) {
@@ -81,7 +82,7 @@ QCoro::Task<bool> AuthController::submit(QString nickname, QString password, boo
       co_await store->write(result.token);
     } catch (const std::exception& e) {
       // The session still works; the token lives in memory for this run only.
-      qWarning().noquote() << "auth: token store write failed:" << e.what();
+      qCWarning(lcAuth).noquote() << "token store write failed:" << e.what();
     }
     if (alive.expired()) co_return false;
     session->token = result.token;
@@ -161,7 +162,7 @@ QCoro::Task<void> AuthController::_forgetToken() {
   try {
     co_await store->clear();
   } catch (const std::exception& e) {
-    qWarning().noquote() << "auth: token store clear failed:" << e.what();
+    qCWarning(lcAuth).noquote() << "token store clear failed:" << e.what();
   }
 }
 

@@ -49,30 +49,30 @@ struct UserPreferences {
   // Absent fields keep the current value (so a device id cannot be reset to
   // null here). pttControlModifier has no replacement on purpose.
   struct Changes {
-    std::optional<ThemeMode> themeMode;
-    std::optional<QString> audioInputId;
-    std::optional<QString> audioOutputId;
-    std::optional<double> outputVolume;
-    std::optional<double> screenShareVolume;
-    std::optional<double> micGain;
-    std::optional<QMap<QString, double>> participantVolumes;
-    std::optional<NoiseSuppressionMode> noiseSuppressionMode;
-    std::optional<bool> echoCancellation;
-    std::optional<bool> autoGainControl;
-    std::optional<bool> sidetoneEnabled;
-    std::optional<double> sidetoneVolume;
-    std::optional<TransmissionMode> transmissionMode;
-    std::optional<QString> pttKey;
-    std::optional<QString> screenShareQuality;
-    std::optional<bool> screenShareAudio;
-    std::optional<bool> closeHidesToTray;
-    std::optional<bool> shareActivityStatus;
-    std::optional<bool> voiceOverlayEnabled;
-    std::optional<VoiceOverlaySize> voiceOverlaySize;
-    std::optional<VoiceOverlayPosition> voiceOverlayPosition;
-    std::optional<double> voiceOverlayOpacity;
-    std::optional<QString> lastCommunityId;
-    std::optional<QString> lastChannelId;
+    std::optional<ThemeMode> themeMode{};
+    std::optional<QString> audioInputId{};
+    std::optional<QString> audioOutputId{};
+    std::optional<double> outputVolume{};
+    std::optional<double> screenShareVolume{};
+    std::optional<double> micGain{};
+    std::optional<QMap<QString, double>> participantVolumes{};
+    std::optional<NoiseSuppressionMode> noiseSuppressionMode{};
+    std::optional<bool> echoCancellation{};
+    std::optional<bool> autoGainControl{};
+    std::optional<bool> sidetoneEnabled{};
+    std::optional<double> sidetoneVolume{};
+    std::optional<TransmissionMode> transmissionMode{};
+    std::optional<QString> pttKey{};
+    std::optional<QString> screenShareQuality{};
+    std::optional<bool> screenShareAudio{};
+    std::optional<bool> closeHidesToTray{};
+    std::optional<bool> shareActivityStatus{};
+    std::optional<bool> voiceOverlayEnabled{};
+    std::optional<VoiceOverlaySize> voiceOverlaySize{};
+    std::optional<VoiceOverlayPosition> voiceOverlayPosition{};
+    std::optional<double> voiceOverlayOpacity{};
+    std::optional<QString> lastCommunityId{};
+    std::optional<QString> lastChannelId{};
     bool clearLastCommunity = false;  // wins over lastCommunityId
     bool clearLastChannel = false;    // wins over lastChannelId
   };

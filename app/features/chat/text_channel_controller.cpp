@@ -1,4 +1,5 @@
 #include "features/chat/text_channel_controller.h"
+#include "base/logging/log_categories.h"
 
 #include "base/async/detached.h"
 #include "base/errors/errors.h"
@@ -12,8 +13,6 @@
 #include <QSet>
 
 namespace qorvel {
-
-Q_LOGGING_CATEGORY(lcTextChannel, "qorvel.chat")
 
 const state::NotifierProvider<TextChannelController> textChannelProvider;
 
@@ -443,7 +442,7 @@ void TextChannelController::_handleRealtimeEvent(const QString& eventName, const
   try {
     message = ChatMessage::fromJson(*data);
   } catch (const std::exception& e) {
-    qCWarning(lcTextChannel) << "realtime event" << eventName << "skipped:" << e.what();
+    qCWarning(lcChat) << "realtime event" << eventName << "skipped:" << e.what();
     return;
   }
   if (message.id.isEmpty() || message.channelId != state().channel->id) return;

@@ -34,7 +34,9 @@ class DialogTest : public ::testing::Test {
     // A confirmation still open resolves once its window goes; let that
     // happen while `result` is alive.
     window.reset();
-    if (confirmOpened) EXPECT_TRUE(waitForResult());
+    if (confirmOpened) {
+      EXPECT_TRUE(waitForResult());
+    }
   }
 
   AppDialog* openConfirm() {

@@ -45,11 +45,11 @@ class ShellHostView : public ::testing::Test {
   void hostRequestsClose() { link.host()->send(shell::kChannel, {shell::kOnCloseRequested, {}}); }
   CloseConfirmDialog* openDialog() {
     CloseConfirmDialog* found = nullptr;
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
       auto* layer = AppDialogLayer::existing(&window);
       found = layer ? qobject_cast<CloseConfirmDialog*>(layer->topDialog()) : nullptr;
       return found != nullptr;
-    });
+    }));
     return found;
   }
   QAbstractButton* button(QWidget* dialog, const char* name) {

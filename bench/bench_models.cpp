@@ -71,7 +71,7 @@ std::string communityListBody(int communities, int channelsEach) {
 void BM_MessagePage50(benchmark::State& state) {
   const std::string body = messagePageBody(50);
   for (auto _ : state) {
-    auto page = ApiClient::_messagePageFrom(Json::parse(body));
+    auto page = ApiClient::parseMessagePage(Json::parse(body));
     benchmark::DoNotOptimize(page);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
@@ -82,7 +82,7 @@ BENCHMARK(BM_MessagePage50);
 void BM_CommunityList100Channels(benchmark::State& state) {
   const std::string body = communityListBody(5, 20);
   for (auto _ : state) {
-    auto channels = ApiClient::_channelsFrom(Json::parse(body));
+    auto channels = ApiClient::parseChannels(Json::parse(body));
     benchmark::DoNotOptimize(channels);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));

@@ -17,13 +17,13 @@ void ApiClient::setConnectTimeout(std::chrono::milliseconds timeout) {
   http_->setConnectTimeout(timeout);
 }
 
-Json ApiClient::_dataMap(const Json& body) {
+Json ApiClient::dataMap(const Json& body) {
   if (!body.is_object()) return Json::object();
   if (const auto data = body.find("data"); data != body.end() && data->is_object()) return *data;
   return body;
 }
 
-QList<Json> ApiClient::_listFrom(const Json& body) {
+QList<Json> ApiClient::listFrom(const Json& body) {
   const Json* list = &body;
   if (body.is_object()) {
     const auto data = body.find("data");
@@ -44,7 +44,7 @@ QCoro::Task<void> ApiClient::call(const char* verb, QString path, std::optional<
 QCoro::Task<ChatMessage> ApiClient::messageCall(const char* verb, QString path,
                                                 std::optional<Json> body) {
   const ApiReply reply = co_await http_->send(verb, std::move(path), std::move(body));
-  co_return ChatMessage::fromJson(_dataMap(reply.body));
+  co_return ChatMessage::fromJson(dataMap(reply.body));
 }
 
 }  // namespace qorvel

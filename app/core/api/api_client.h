@@ -143,13 +143,13 @@ class ApiClient {
   QCoro::Task<QList<PlatformAnnouncement>> activeAnnouncements();
   QCoro::Task<AppVersionInfo> appVersion();
 
-  // The reply's "data" object, else the body itself when it is an object, else {}.
-  static Json _dataMap(const Json& body);
-  // The JSON objects of the body's list (or of its "data" list), others dropped.
-  static QList<Json> _listFrom(const Json& body);
   // The result rules of `messagePage` and `channels`, from a decoded reply body.
-  static MessagePage _messagePageFrom(const Json& body);
-  static QList<Channel> _channelsFrom(const Json& body);
+  static MessagePage parseMessagePage(const Json& body);
+  static QList<Channel> parseChannels(const Json& body);
+  // The reply's "data" object, else the body itself when it is an object, else {}.
+  static Json dataMap(const Json& body);
+  // The JSON objects of the body's list (or of its "data" list), others dropped.
+  static QList<Json> listFrom(const Json& body);
 
  private:
   QCoro::Task<ChatMessage> messageCall(const char* verb, QString path,

@@ -27,7 +27,7 @@ QCoro::Task<AuthResult> ApiClient::authenticate(QString nickname, QString passwo
     throw ApiException(message == kRequestFailedText ? QStringLiteral("注册申请已提交，请等待审核")
                                                      : message);
   }
-  const Json data = _dataMap(reply.body);
+  const Json data = dataMap(reply.body);
   AuthResult result;
   result.token = json::text(data, "token");
   if (result.token.isEmpty()) throw ApiException(QStringLiteral("服务器未返回登录令牌"));
@@ -48,20 +48,20 @@ QCoro::Task<void> ApiClient::logout() {
 
 QCoro::Task<AppUser> ApiClient::me() {
   const ApiReply reply = co_await http_->send("GET", QStringLiteral("/me"));
-  co_return AppUser::fromJson(_dataMap(reply.body));
+  co_return AppUser::fromJson(dataMap(reply.body));
 }
 
 QCoro::Task<AppUser> ApiClient::updateProfile(QString nickname) {
   const Json payload = Json{{"nickname", text(nickname.trimmed())}};
   const ApiReply reply = co_await http_->send("PATCH", QStringLiteral("/me"), payload);
-  co_return AppUser::fromJson(_dataMap(reply.body));
+  co_return AppUser::fromJson(dataMap(reply.body));
 }
 
 QCoro::Task<AppUser> ApiClient::uploadAvatar(PreparedImage image) {
   const ApiReply reply =
       co_await http_->sendForm(QStringLiteral("/me/avatar"), QList<FormField>(),
                                QStringLiteral("avatar"), image.filename, image.bytes);
-  co_return AppUser::fromJson(_dataMap(reply.body));
+  co_return AppUser::fromJson(dataMap(reply.body));
 }
 
 QCoro::Task<void> ApiClient::updatePassword(QString currentPassword, QString newPassword) {
@@ -91,7 +91,7 @@ QCoro::Task<QString> ApiClient::claimVoiceRelocation(QString ticket) {
   const Json payload = Json{{"ticket", text(ticket)}};
   const ApiReply reply =
       co_await http_->send("POST", QStringLiteral("/me/voice-relocation/claim"), payload);
-  const QString destination = json::text(_dataMap(reply.body), "destination_channel_id");
+  const QString destination = json::text(dataMap(reply.body), "destination_channel_id");
   if (destination.isEmpty()) throw ApiException(QStringLiteral("移动目标无效"));
   co_return destination;
 }

@@ -23,7 +23,7 @@ QString channelPath(const QString& channelId, const char* tail = "") {
 
 QList<ChatMessage> messagesOf(const Json& body) {
   QList<ChatMessage> messages;
-  for (const Json& item : ApiClient::_listFrom(body))
+  for (const Json& item : ApiClient::listFrom(body))
     messages.push_back(ChatMessage::fromJson(item));
   return messages;
 }
@@ -58,7 +58,7 @@ QCoro::Task<void> ApiClient::deleteChannel(QString channelId) {
 
 QCoro::Task<ChannelPreview> ApiClient::channelPreview(QString channelId) {
   const ApiReply reply = co_await http_->send("GET", channelPath(channelId, "/preview"));
-  co_return ChannelPreview::fromJson(_dataMap(reply.body));
+  co_return ChannelPreview::fromJson(dataMap(reply.body));
 }
 
 QCoro::Task<Channel> ApiClient::updateChannelNotification(QString channelId, bool muted,
@@ -66,7 +66,7 @@ QCoro::Task<Channel> ApiClient::updateChannelNotification(QString channelId, boo
   const Json payload = Json{{"muted", muted}, {"notify_level", text(notifyLevel)}};
   const ApiReply reply =
       co_await http_->send("PUT", channelPath(channelId, "/notification"), payload);
-  const Json data = _dataMap(reply.body);
+  const Json data = dataMap(reply.body);
   // A partial channel: callers read only the id, the mute flag and the level.
   Channel channel;
   channel.id = json::text(data, "channel_id", channelId);
@@ -86,10 +86,10 @@ QCoro::Task<MessagePage> ApiClient::messagePage(QString channelId, std::optional
   if (isSet(cursor)) query.append({QStringLiteral("cursor"), *cursor});
   const ApiReply reply =
       co_await http_->send("GET", channelPath(channelId, "/messages"), std::nullopt, query);
-  co_return _messagePageFrom(reply.body);
+  co_return parseMessagePage(reply.body);
 }
 
-MessagePage ApiClient::_messagePageFrom(const Json& body) {
+MessagePage ApiClient::parseMessagePage(const Json& body) {
   MessagePage page;
   page.messages = messagesOf(body);
   std::reverse(page.messages.begin(), page.messages.end());  // the server sends the newest first
@@ -130,7 +130,7 @@ QCoro::Task<ChatMessage> ApiClient::sendImageMessage(QString channelId, Prepared
   const ApiReply reply =
       co_await http_->sendForm(channelPath(channelId, "/messages/images"), fields,
                                QStringLiteral("image"), image.filename, image.bytes);
-  co_return ChatMessage::fromJson(_dataMap(reply.body));
+  co_return ChatMessage::fromJson(dataMap(reply.body));
 }
 
 QCoro::Task<LiveKitCredentials> ApiClient::liveKitCredentials(QString channelId,
@@ -138,7 +138,7 @@ QCoro::Task<LiveKitCredentials> ApiClient::liveKitCredentials(QString channelId,
   Json body = Json::object();
   if (isSet(password)) body["password"] = text(*password);
   const ApiReply reply = co_await http_->send("POST", channelPath(channelId, "/voice-token"), body);
-  LiveKitCredentials credentials = LiveKitCredentials::fromJson(_dataMap(reply.body));
+  LiveKitCredentials credentials = LiveKitCredentials::fromJson(dataMap(reply.body));
   if (credentials.url.isEmpty() || credentials.token.isEmpty())
     throw ApiException(QStringLiteral("服务器未返回有效的语音房间凭据"));
   co_return credentials;

@@ -26,12 +26,12 @@ Json valueOrNull(const Json& object, const char* key) {
 
 QCoro::Task<QList<Channel>> ApiClient::channels() {
   const ApiReply reply = co_await http_->send("GET", QStringLiteral("/communities"));
-  co_return _channelsFrom(reply.body);
+  co_return parseChannels(reply.body);
 }
 
-QList<Channel> ApiClient::_channelsFrom(const Json& body) {
+QList<Channel> ApiClient::parseChannels(const Json& body) {
   QList<Channel> result;
-  for (const Json& community : _listFrom(body)) {
+  for (const Json& community : listFrom(body)) {
     const Json* channels = json::field(community, "channels");
     if (channels == nullptr || !channels->is_array()) continue;
     const Json name = text(json::text(community, "name"));
@@ -52,7 +52,7 @@ QList<Channel> ApiClient::_channelsFrom(const Json& body) {
 QCoro::Task<QString> ApiClient::createCommunity(QString name) {
   const Json payload = Json{{"name", text(name.trimmed())}};
   const ApiReply reply = co_await http_->send("POST", QStringLiteral("/communities"), payload);
-  const QString id = json::text(_dataMap(reply.body), "id");
+  const QString id = json::text(dataMap(reply.body), "id");
   if (id.isEmpty()) throw ApiException(QStringLiteral("服务器未返回有效的社区编号"));
   co_return id;
 }
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<QString>> ApiClient::uploadCommunityAvatar(QString com
   const ApiReply reply =
       co_await http_->sendForm(communityPath(communityId, "/avatar"), QList<FormField>(),
                                QStringLiteral("avatar"), image.filename, image.bytes);
-  const Json data = _dataMap(reply.body);
+  const Json data = dataMap(reply.body);
   const Json* url = json::field(data, "avatar_url");
   if (url == nullptr || !url->is_string() || url->get_ref<const std::string&>().empty())
     co_return std::nullopt;
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QString>> ApiClient::uploadCommunityAvatar(QString com
 
 QCoro::Task<CommunityInvite> ApiClient::communityInvite(QString communityId) {
   const ApiReply reply = co_await http_->send("GET", communityPath(communityId, "/invite"));
-  CommunityInvite invite = CommunityInvite::fromJson(_dataMap(reply.body));
+  CommunityInvite invite = CommunityInvite::fromJson(dataMap(reply.body));
   if (invite.code.isEmpty() || invite.url.isEmpty())
     throw ApiException(QStringLiteral("服务器未返回有效的邀请码"));
   co_return invite;
@@ -92,7 +92,7 @@ QCoro::Task<void> ApiClient::leaveCommunity(QString communityId) {
 
 QCoro::Task<QList<CommunityMember>> ApiClient::listMembers(QString communityId) {
   const ApiReply reply = co_await http_->send("GET", communityPath(communityId, "/members"));
-  const Json data = _dataMap(reply.body);
+  const Json data = dataMap(reply.body);
   QList<CommunityMember> members;
   const Json* list = json::field(data, "members");
   if (list == nullptr || !list->is_array()) co_return members;

@@ -32,7 +32,7 @@ QCoro::Task<InvitePreview> ApiClient::invitePreview(QString code) {
   if (normalized.isEmpty()) throw ApiException(kEnterCodeText);
   const ApiReply reply =
       co_await http_->send("GET", QStringLiteral("/invites/") + pathSegment(normalized));
-  InvitePreview preview = InvitePreview::fromJson(_dataMap(reply.body));
+  InvitePreview preview = InvitePreview::fromJson(dataMap(reply.body));
   if (preview.code.isEmpty() || preview.communityId.isEmpty())
     throw ApiException(QStringLiteral("无法加载邀请信息"));
   co_return preview;
@@ -43,7 +43,7 @@ QCoro::Task<QString> ApiClient::joinCommunity(QString codeOrLink) {
   if (code.isEmpty()) throw ApiException(kEnterCodeText);
   const ApiReply reply = co_await http_->send(
       "POST", QStringLiteral("/invites/") + pathSegment(code) + QStringLiteral("/join"));
-  const QString id = json::text(_dataMap(reply.body), "id");
+  const QString id = json::text(dataMap(reply.body), "id");
   if (id.isEmpty()) throw ApiException(QStringLiteral("服务器未返回有效的社区编号"));
   co_return id;
 }
@@ -60,7 +60,7 @@ QCoro::Task<QList<PlatformAnnouncement>> ApiClient::activeAnnouncements() {
 
 QCoro::Task<AppVersionInfo> ApiClient::appVersion() {
   const ApiReply reply = co_await http_->send("GET", QStringLiteral("/app/version"));
-  co_return AppVersionInfo::fromJson(_dataMap(reply.body));
+  co_return AppVersionInfo::fromJson(dataMap(reply.body));
 }
 
 }  // namespace qorvel

@@ -20,11 +20,10 @@ class AuthController : public state::Notifier<AuthState> {
   QCoro::Task<bool> updateNickname(QString nickname);
   QCoro::Task<bool> uploadAvatar(PreparedImage image);
 
+ private:
   // Ends loading in every case (runs once, right after build).
   QCoro::Task<void> _restore();
   QCoro::Task<void> _handleBanned(QString message);
-
- private:
   QCoro::Task<bool> _updateUser(QCoro::Task<AppUser> request);
   // Forgets the token everywhere; a failing store is logged, not fatal.
   QCoro::Task<void> _forgetToken();

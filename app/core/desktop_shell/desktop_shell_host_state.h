@@ -42,12 +42,11 @@ class DesktopShellHostState {
   // After the first frame: "ensureTray"; failures are ignored.
   QCoro::Task<void> requestTray();
 
-  QCoro::Task<void> _handleCloseRequest();
-
   bool handlingClose() const { return handlingClose_; }
   DesktopShellController& controller() { return controller_; }
 
  private:
+  QCoro::Task<void> _handleCloseRequest();
   QCoro::Task<void> runCloseFlow();
 
   DesktopShellHostDeps deps_;

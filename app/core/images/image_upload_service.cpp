@@ -50,7 +50,7 @@ struct PreparationOutcome {
 QFuture<PreparationOutcome> prepareOnWorker(const QString& path, int maxDimension) {
   return QtConcurrent::run([path, maxDimension] {
     try {
-      return PreparationOutcome{ImageUploadService::_prepareFile(path, maxDimension), {}};
+      return PreparationOutcome{ImageUploadService::prepareFile(path, maxDimension), {}};
     } catch (const ImageUploadException& e) {
       return PreparationOutcome{std::nullopt, e.message()};
     }
@@ -79,23 +79,23 @@ QCoro::Task<std::optional<PreparedImage>> ImageUploadService::pickAndPrepare(int
   co_return outcome.image;
 }
 
-PreparedImage ImageUploadService::_prepareFile(const QString& path, int maxDimension) {
+PreparedImage ImageUploadService::prepareFile(const QString& path, int maxDimension) {
   const QFileInfo info(path);
   const QString name = info.fileName();
   if (info.suffix().toLower() == QLatin1String("gif")) {
     QByteArray bytes = readBounded(path, kMaxUploadBytes, kGifTooLarge);
     if (!isValidGif(bytes)) fail(kGifInvalid);
-    return {std::move(bytes), _safeName(name, QStringLiteral("gif"))};
+    return {std::move(bytes), safeUploadName(name, QStringLiteral("gif"))};
   }
   const QByteArray bytes = readBounded(path, kMaxSourceFileBytes, kUnreadable);
   if (exceedsDecodeLimits(bytes)) fail(kUnreadable);
   auto jpeg = compressStaticImage(bytes, maxDimension);
   if (!jpeg) fail(kUnsupported);
   if (jpeg->size() > kMaxUploadBytes) fail(kStillTooLarge);
-  return {std::move(*jpeg), _safeName(name, QStringLiteral("jpg"))};
+  return {std::move(*jpeg), safeUploadName(name, QStringLiteral("jpg"))};
 }
 
-QString ImageUploadService::_safeName(const QString& name, const QString& extension) {
+QString ImageUploadService::safeUploadName(const QString& name, const QString& extension) {
   QString base = name;
   const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
   if (dot >= 0 && dot < base.size() - 1) base.truncate(dot);

@@ -27,10 +27,10 @@ class ImageUploadService {
   QCoro::Task<std::optional<PreparedImage>> pickAndPrepare(int maxDimension);
 
   // Reads and prepares the file at path (any thread); throws ImageUploadException.
-  static PreparedImage _prepareFile(const QString& path, int maxDimension);
+  static PreparedImage prepareFile(const QString& path, int maxDimension);
   // The upload name: the name without its last extension, every character but
   // ASCII letters, digits, "_" and "-" replaced by "_", "image" when empty.
-  static QString _safeName(const QString& name, const QString& extension);
+  static QString safeUploadName(const QString& name, const QString& extension);
 
  private:
   std::shared_ptr<ImageFilePicker> picker_;

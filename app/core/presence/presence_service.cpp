@@ -18,9 +18,10 @@ void PresenceService::start() {
   stop();
   timer_ = std::make_unique<QTimer>();
   timer_->setInterval(deps_.interval);
-  QObject::connect(timer_.get(), &QTimer::timeout, [this] { detached(_tick(), "presence tick"); });
+  QObject::connect(timer_.get(), &QTimer::timeout,
+                   [this] { detached(reportOnce(), "presence tick"); });
   timer_->start();
-  detached(_tick(), "presence tick");
+  detached(reportOnce(), "presence tick");
 }
 
 void PresenceService::stop() {
@@ -28,7 +29,7 @@ void PresenceService::stop() {
 }
 
 // Past the first await only locals are used: the service may be gone by then.
-QCoro::Task<void> PresenceService::_tick() {
+QCoro::Task<void> PresenceService::reportOnce() {
   if (!deps_.signedIn()) co_return;
   const std::shared_ptr<ApiClient> api = deps_.api;
   std::optional<NativeActivity> found;
@@ -75,7 +76,7 @@ const state::Provider<std::shared_ptr<PresenceService>> presenceServiceProvider(
         if (next.shareActivityStatus == *sharing) return;
         *sharing = next.shareActivityStatus;
         const auto live = weak.lock();
-        if (live && signedIn()) detached(live->_tick(), "presence tick");
+        if (live && signedIn()) detached(live->reportOnce(), "presence tick");
       });
       if (signedIn()) service->start();
       ref.onDispose([weak] {

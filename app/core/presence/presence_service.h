@@ -38,7 +38,7 @@ class PresenceService {
   bool running() const { return timer_ != nullptr; }
 
   // One report; does nothing unless signed in; failures are dropped.
-  QCoro::Task<void> _tick();
+  QCoro::Task<void> reportOnce();
 
  private:
   PresenceDeps deps_;

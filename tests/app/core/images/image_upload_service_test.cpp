@@ -198,8 +198,8 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class SafeName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SafeName, Cleans) {
-  EXPECT_EQ(ImageUploadService::_safeName(QString::fromUtf8(GetParam().name),
-                                          QString::fromUtf8(GetParam().extension)),
+  EXPECT_EQ(ImageUploadService::safeUploadName(QString::fromUtf8(GetParam().name),
+                                               QString::fromUtf8(GetParam().extension)),
             QString::fromUtf8(GetParam().expected));
 }
 

@@ -75,7 +75,7 @@ TEST_F(Presence, ReportsAtOnceAndThenEveryIntervalUntilStopped) {
 
 TEST_F(Presence, NothingIsSentWhileSignedOut) {
   signedIn = false;
-  qorvel::testing::awaitTask(service->_tick());
+  qorvel::testing::awaitTask(service->reportOnce());
   EXPECT_EQ(detections, 0);
   EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -83,7 +83,7 @@ TEST_F(Presence, NothingIsSentWhileSignedOut) {
 TEST_F(Presence, SharingOffReportsNoActivityWithoutAskingTheHost) {
   hostDetects(channels::ValueMap{{"type", "music"}, {"name", "Player"}});
   sharing = false;
-  qorvel::testing::awaitTask(service->_tick());
+  qorvel::testing::awaitTask(service->reportOnce());
   ASSERT_EQ(server.requests().size(), 1);
   EXPECT_EQ(reportAt(0), kNoActivity);
   EXPECT_EQ(detections, 0);
@@ -92,9 +92,9 @@ TEST_F(Presence, SharingOffReportsNoActivityWithoutAskingTheHost) {
 TEST_F(Presence, AFailedUploadIsDroppedAndTheNextTickTriesAgain) {
   hostDetects(nullptr);
   server.on("PUT", "/api/v1/me/presence", ScriptedReply::json(500, {{"message", "down"}}));
-  EXPECT_NO_THROW(qorvel::testing::awaitTask(service->_tick()));
+  EXPECT_NO_THROW(qorvel::testing::awaitTask(service->reportOnce()));
   server.on("PUT", "/api/v1/me/presence", ScriptedReply::empty(204));
-  qorvel::testing::awaitTask(service->_tick());
+  qorvel::testing::awaitTask(service->reportOnce());
   EXPECT_EQ(server.requests().size(), 2);
 }
 
@@ -110,7 +110,7 @@ class PresenceNoActivity : public Presence, public ::testing::WithParamInterface
 
 TEST_P(PresenceNoActivity, CountsAsNoActivity) {
   if (GetParam().reply) hostDetects(*GetParam().reply);
-  qorvel::testing::awaitTask(service->_tick());
+  qorvel::testing::awaitTask(service->reportOnce());
   ASSERT_EQ(server.requests().size(), 1);
   EXPECT_EQ(reportAt(0), kNoActivity);
 }

@@ -1,0 +1,132 @@
+'use strict';
+// The test server checked with LiveKit's own Node client: two clients meet in a room and a
+// tone published by one reaches the other.
+const test = require('node:test');
+const assert = require('node:assert');
+const {
+  Room, RoomEvent, AudioSource, AudioFrame, AudioStream, LocalAudioTrack,
+  TrackPublishOptions, TrackSource, TrackKind, dispose,
+} = require('@livekit/rtc-node');
+const { startServer } = require('./harness.js');
+
+const RATE = 48000;
+const FRAME = 480; // 10 ms
+
+function until(emitter, event, predicate = () => true, ms = 15000) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      emitter.off(event, on);
+      reject(new Error(`no ${event} within ${ms} ms`));
+    }, ms);
+    function on(...args) {
+      if (!predicate(...args)) return;
+      clearTimeout(timer);
+      emitter.off(event, on);
+      resolve(args);
+    }
+    emitter.on(event, on);
+  });
+}
+
+function within(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// Feeds a sine tone to the source in real time until stopped.
+function playTone(source, hz, amplitude) {
+  let running = true;
+  let n = 0;
+  const done = (async () => {
+    const start = Date.now();
+    let frames = 0;
+    while (running) {
+      const data = new Int16Array(FRAME);
+      for (let i = 0; i < FRAME; i++, n++) {
+        data[i] = Math.round(amplitude * 32767 * Math.sin((2 * Math.PI * hz * n) / RATE));
+      }
+      await source.captureFrame(new AudioFrame(data, RATE, 1, FRAME));
+      frames += 1;
+      const ahead = start + frames * 10 - Date.now();
+      if (ahead > 0) await new Promise((r) => setTimeout(r, ahead));
+    }
+  })();
+  return async () => {
+    running = false;
+    await done;
+  };
+}
+
+function analyse(samples) {
+  let sum = 0;
+  let crossings = 0;
+  for (let i = 0; i < samples.length; i++) {
+    sum += samples[i] * samples[i];
+    if (i > 0 && samples[i - 1] < 0 && samples[i] >= 0) crossings += 1;
+  }
+  return {
+    rms: Math.sqrt(sum / samples.length) / 32768,
+    hz: (crossings * RATE) / samples.length,
+  };
+}
+
+// Collects `ms` of audio from the stream once it carries sound.
+async function listen(stream, ms) {
+  const need = (RATE * ms) / 1000;
+  const out = [];
+  let collected = 0;
+  for await (const frame of stream) {
+    const a = analyse(frame.data);
+    if (collected === 0 && a.rms < 0.01) continue;
+    out.push(Int16Array.from(frame.data));
+    collected += frame.data.length;
+    if (collected >= need) break;
+  }
+  const all = new Int16Array(collected);
+  let at = 0;
+  for (const part of out) {
+    all.set(part, at);
+    at += part.length;
+  }
+  return analyse(all);
+}
+
+test('a tone published by alice reaches bob', { timeout: 90000 }, async () => {
+  const server = startServer();
+  const alice = new Room();
+  const bob = new Room();
+  let stopTone = async () => {};
+  try {
+    await alice.connect(server.url, await server.join('lobby', 'alice', 'Alice'), { autoSubscribe: true, dynacast: false });
+    await bob.connect(server.url, await server.join('lobby', 'bob', 'Bob'), { autoSubscribe: true, dynacast: false });
+    assert.deepStrictEqual([...bob.remoteParticipants.values()].map((p) => p.identity), ['alice']);
+    assert.strictEqual(bob.name, 'lobby');
+
+    const subscribed = until(bob, RoomEvent.TrackSubscribed, (track) => track.kind === TrackKind.KIND_AUDIO);
+    const source = new AudioSource(RATE, 1);
+    const track = LocalAudioTrack.createAudioTrack('microphone', source);
+    const options = new TrackPublishOptions();
+    options.source = TrackSource.SOURCE_MICROPHONE;
+    stopTone = playTone(source, 440, 0.3);
+    await alice.localParticipant.publishTrack(track, options);
+
+    const [remoteTrack, , participant] = await subscribed;
+    assert.strictEqual(participant.identity, 'alice');
+    const stream = new AudioStream(remoteTrack, { sampleRate: RATE, numChannels: 1 });
+    const heard = await within(listen(stream, 1000), 20000, 'no sound');
+    assert.ok(heard.rms > 0.1, `level ${heard.rms}`);
+    assert.ok(Math.abs(heard.hz - 440) < 15, `frequency ${heard.hz}`);
+  } finally {
+    await stopTone();
+    await bob.disconnect().catch(() => {});
+    await alice.disconnect().catch(() => {});
+    server.stop();
+  }
+});
+
+test.after(async () => {
+  await dispose();
+});

@@ -173,6 +173,21 @@ function peerConfig() {
   };
 }
 
+// On an ICE restart offered by the client over a connection whose DTLS is up, werift resets
+// the ICE agent but does not run the checks again; start them here.
+function iceRestartCounts(pc) {
+  return new Map(pc.dtlsTransports.map((d) => [d, d.iceTransport.iceRestarts]));
+}
+
+function restartIceChecks(pc, before) {
+  for (const dtls of pc.dtlsTransports) {
+    const ice = dtls.iceTransport;
+    if (ice.iceRestarts !== (before.get(dtls) ?? 0) && dtls.state === 'connected') {
+      ice.start().catch((err) => log(`ICE restart failed: ${err}`));
+    }
+  }
+}
+
 // mid -> { trackId, audioLevelId } from an offer's media sections.
 function parseOfferMedia(sdp) {
   const sections = sdp.split(/\r?\nm=/).slice(1);
@@ -408,6 +423,7 @@ class Participant {
     pc.onRemoteTransceiverAdded.subscribe(onTransceiver);
     pc.onTransceiverAdded.subscribe(onTransceiver);
     pc.connectionStateChange.subscribe((s) => log(`${this.identity}: publisher ${s}`));
+    pc.iceConnectionStateChange.subscribe((s) => log(`${this.identity}: publisher ice ${s}`));
     return pc;
   }
 
@@ -466,10 +482,13 @@ class Participant {
   }
 
   async onPublisherOffer(desc) {
+    log(`${this.identity}: publisher offer ${desc.id}`);
     const media = parseOfferMedia(desc.sdp);
+    const restarts = iceRestartCounts(this.pub);
     await this.pub.setRemoteDescription({ type: 'offer', sdp: desc.sdp });
     const answer = await this.pub.createAnswer();
     await this.pub.setLocalDescription(answer);
+    restartIceChecks(this.pub, restarts);
     this.send('answer', new lk.SessionDescription({
       type: 'answer',
       sdp: loopbackOnlySdp(this.pub.localDescription.sdp),
@@ -675,7 +694,10 @@ class Participant {
 
   deliverData(label, packet) {
     const dc = this.dataChannels.get(label) || this.dataChannels.get('_reliable');
-    if (!dc || dc.readyState !== 'open') return false;
+    if (!dc || dc.readyState !== 'open') {
+      log(`${this.identity}: no open data channel for ${label} (${dc ? dc.readyState : 'none'})`);
+      return false;
+    }
     dc.send(Buffer.from(packet.toBinary()));
     return true;
   }

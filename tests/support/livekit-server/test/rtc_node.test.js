@@ -5,9 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {
   Room, RoomEvent, AudioSource, AudioFrame, AudioStream, LocalAudioTrack,
-  TrackPublishOptions, TrackSource, TrackKind, dispose,
+  TrackPublishOptions, TrackSource, TrackKind, DisconnectReason, dispose,
 } = require('@livekit/rtc-node');
-const { startServer } = require('./harness.js');
+const { startServer, roomService, control } = require('./harness.js');
 
 const RATE = 48000;
 const FRAME = 480; // 10 ms
@@ -119,6 +119,110 @@ test('a tone published by alice reaches bob', { timeout: 90000 }, async () => {
     const heard = await within(listen(stream, 1000), 20000, 'no sound');
     assert.ok(heard.rms > 0.1, `level ${heard.rms}`);
     assert.ok(Math.abs(heard.hz - 440) < 15, `frequency ${heard.hz}`);
+  } finally {
+    await stopTone();
+    await bob.disconnect().catch(() => {});
+    await alice.disconnect().catch(() => {});
+    server.stop();
+  }
+});
+
+test('the room: speakers, data, metadata, mute, leave, removal, reconnection', { timeout: 120000 }, async (t) => {
+  const server = startServer();
+  const connect = async (identity) => {
+    const room = new Room();
+    await room.connect(server.url, await server.join('squad', identity, identity), { autoSubscribe: true, dynacast: false });
+    return room;
+  };
+  const alice = await connect('alice');
+  const bob = await connect('bob');
+  const source = new AudioSource(RATE, 1);
+  const options = new TrackPublishOptions();
+  options.source = TrackSource.SOURCE_MICROPHONE;
+  const stopTone = playTone(source, 440, 0.3);
+  try {
+    const subscribed = until(bob, RoomEvent.TrackSubscribed);
+    const aliceSpeaks = until(bob, RoomEvent.ActiveSpeakersChanged,
+      (speakers) => speakers.some((p) => p.identity === 'alice'), 30000);
+    const publication = await alice.localParticipant.publishTrack(
+      LocalAudioTrack.createAudioTrack('microphone', source), options);
+    await subscribed;
+
+    await t.test('a bad token is refused', async () => {
+      const room = new Room();
+      const forged = await server.mint({ identity: 'eve', video: { room: 'squad', roomJoin: true } });
+      const wrong = forged.slice(0, -4) + (forged.endsWith('AAAA') ? 'BBBB' : 'AAAA');
+      await assert.rejects(room.connect(server.url, wrong, { autoSubscribe: true, dynacast: false }));
+      const res = await fetch(`${server.httpUrl}/rtc/validate?access_token=${wrong}`);
+      assert.strictEqual(res.status, 401);
+      assert.strictEqual(await res.text(), 'invalid authorization token');
+    });
+
+    await t.test('active speakers name alice while she sends', async () => {
+      await aliceSpeaks;
+    });
+
+    await t.test('data carries the sender, a server packet none', async () => {
+      const fromAlice = until(bob, RoomEvent.DataReceived);
+      await alice.localParticipant.publishData(new TextEncoder().encode('hi bob'), { reliable: true, topic: 'chat' });
+      const [payload, participant, , topic] = await fromAlice;
+      assert.strictEqual(new TextDecoder().decode(payload), 'hi bob');
+      assert.strictEqual(participant && participant.identity, 'alice');
+      assert.strictEqual(topic, 'chat');
+
+      const fromServer = until(bob, RoomEvent.DataReceived);
+      await roomService(server, 'SendData', {
+        room: 'squad', data: Buffer.from('notice').toString('base64'), kind: 'RELIABLE', topic: 'server',
+      }, 'squad');
+      const [payload2, participant2] = await fromServer;
+      assert.strictEqual(new TextDecoder().decode(payload2), 'notice');
+      assert.strictEqual(participant2, undefined);
+    });
+
+    await t.test('metadata set by the server reaches the others', async () => {
+      const changed = until(bob, RoomEvent.ParticipantMetadataChanged, (m, p) => p.identity === 'alice');
+      await roomService(server, 'UpdateParticipant', { room: 'squad', identity: 'alice', metadata: 'away' }, 'squad');
+      const [metadata] = await changed;
+      assert.strictEqual(metadata, 'away');
+    });
+
+    await t.test('the server mutes alice and bob sees it', async () => {
+      const muted = until(bob, RoomEvent.TrackMuted, (pub, p) => p.identity === 'alice');
+      await roomService(server, 'MutePublishedTrack', {
+        room: 'squad', identity: 'alice', trackSid: publication.sid, muted: true,
+      }, 'squad');
+      await muted;
+      const unmuted = until(bob, RoomEvent.TrackUnmuted, (pub, p) => p.identity === 'alice');
+      await roomService(server, 'MutePublishedTrack', {
+        room: 'squad', identity: 'alice', trackSid: publication.sid, muted: false,
+      }, 'squad');
+      await unmuted;
+    });
+
+    await t.test('a dropped connection reconnects', async () => {
+      const reconnected = until(bob, RoomEvent.Reconnected, () => true, 30000);
+      await control(server, 'DropConnection', { room: 'squad', identity: 'bob' });
+      await reconnected;
+      const fromAlice = until(bob, RoomEvent.DataReceived);
+      await alice.localParticipant.publishData(new TextEncoder().encode('still here'), { reliable: true });
+      assert.strictEqual(new TextDecoder().decode((await fromAlice)[0]), 'still here');
+    });
+
+    await t.test('a participant leaves and the others see it go', async () => {
+      const carol = await connect('carol');
+      const gone = until(alice, RoomEvent.ParticipantDisconnected, (p) => p.identity === 'carol');
+      await carol.disconnect();
+      await gone;
+    });
+
+    await t.test('the server removes bob with the reason', async () => {
+      const ended = until(bob, RoomEvent.Disconnected);
+      const gone = until(alice, RoomEvent.ParticipantDisconnected, (p) => p.identity === 'bob');
+      await roomService(server, 'RemoveParticipant', { room: 'squad', identity: 'bob' }, 'squad');
+      const [reason] = await ended;
+      assert.strictEqual(reason, DisconnectReason.PARTICIPANT_REMOVED);
+      await gone;
+    });
   } finally {
     await stopTone();
     await bob.disconnect().catch(() => {});

@@ -208,11 +208,28 @@ test('the room: speakers, data, metadata, mute, leave, removal, reconnection', {
       assert.strictEqual(new TextDecoder().decode((await fromAlice)[0]), 'still here');
     });
 
-    await t.test('a participant leaves and the others see it go', async () => {
-      const carol = await connect('carol');
-      const gone = until(alice, RoomEvent.ParticipantDisconnected, (p) => p.identity === 'carol');
-      await carol.disconnect();
-      await gone;
+    await t.test('a publisher leaves, the others see it go, and hear it again when it is back', async () => {
+      for (let round = 0; round < 2; round++) {
+        const carol = await connect('carol');
+        const carolSource = new AudioSource(RATE, 1);
+        const stopCarol = playTone(carolSource, 660, 0.3);
+        try {
+          const heard = until(bob, RoomEvent.TrackSubscribed, (track, pub, p) => p.identity === 'carol');
+          await carol.localParticipant.publishTrack(
+            LocalAudioTrack.createAudioTrack('microphone', carolSource), options);
+          const [carolTrack] = await heard;
+          const tone = await within(
+            listen(new AudioStream(carolTrack, { sampleRate: RATE, numChannels: 1 }), 300), 20000, 'no sound');
+          assert.ok(Math.abs(tone.hz - 660) < 30, `frequency ${tone.hz}`);
+        } finally {
+          await stopCarol();
+        }
+        const unsubscribed = until(bob, RoomEvent.TrackUnsubscribed, (track, pub, p) => p.identity === 'carol');
+        const gone = until(alice, RoomEvent.ParticipantDisconnected, (p) => p.identity === 'carol');
+        await carol.disconnect();
+        await gone;
+        await unsubscribed;
+      }
     });
 
     await t.test('the server removes bob with the reason', async () => {

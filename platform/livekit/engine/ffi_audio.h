@@ -1,0 +1,73 @@
+#pragma once
+
+// The engine's audio objects: a native source that takes pushed frames, a local track on it,
+// and a stream that hands back the decoded frames of any audio track. Thin and thread-safe
+// where it matters (push() and the stream sink run off the UI thread).
+
+#include "platform/livekit/engine/ffi_client.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace qorvel::livekit {
+
+class NativeAudioSource {
+ public:
+  // int16 frames at this rate and channel count; queueMs is the engine's buffer.
+  NativeAudioSource(std::shared_ptr<FfiClient> client, int sampleRate, int channels,
+                    int queueMs = 50);
+  // Any thread. samples holds samplesPerChannel * channels interleaved values.
+  void push(const qint16* samples, int samplesPerChannel);
+  void clear();
+  quint64 handle() const { return handle_->id(); }
+  int sampleRate() const { return sampleRate_; }
+  int channels() const { return channels_; }
+
+ private:
+  std::shared_ptr<FfiClient> client_;
+  HandlePtr handle_;
+  int sampleRate_;
+  int channels_;
+};
+
+// A local audio track on a native source (what a publish sends).
+struct NativeLocalAudioTrack {
+  NativeLocalAudioTrack(std::shared_ptr<FfiClient> client, const NativeAudioSource& source,
+                        const QString& name);
+  HandlePtr handle;
+  QString sid;
+};
+
+// Decoded frames of one track, resampled by the engine to the rate asked for, delivered to the
+// sink on an engine thread.
+class NativeAudioStream {
+ public:
+  NativeAudioStream(std::shared_ptr<FfiClient> client, quint64 trackHandle, int sampleRate,
+                    int channels, FfiClient::AudioSink sink);
+  ~NativeAudioStream();
+  NativeAudioStream(const NativeAudioStream&) = delete;
+  NativeAudioStream& operator=(const NativeAudioStream&) = delete;
+
+ private:
+  std::shared_ptr<FfiClient> client_;
+  HandlePtr handle_;
+};
+
+// WebRTC's audio processing: echo cancellation against what is played, gain control, noise
+// suppression, high-pass filter; on 10 ms int16 frames, in place.
+class NativeAudioProcessing {
+ public:
+  NativeAudioProcessing(std::shared_ptr<FfiClient> client, bool echoCancellation,
+                        bool gainControl, bool highPass, bool noiseSuppression);
+  // Any one thread for each direction.
+  void processCapture(qint16* samples, int samplesPerChannel, int sampleRate, int channels);
+  void processPlayback(qint16* samples, int samplesPerChannel, int sampleRate, int channels);
+  void setStreamDelay(int ms);
+
+ private:
+  std::shared_ptr<FfiClient> client_;
+  HandlePtr handle_;
+};
+
+}  // namespace qorvel::livekit

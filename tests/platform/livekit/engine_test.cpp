@@ -1,0 +1,209 @@
+// LiveKit's own engine, without a server: loading, its audio path and a failing connect.
+
+#include "platform/livekit/engine/engine_factory.h"
+#include "platform/livekit/engine/ffi_audio.h"
+#include "platform/livekit/engine/ffi_client.h"
+#include "tests/support/await_task.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+using namespace qorvel::livekit;
+using qorvel::testing::awaitTask;
+
+namespace {
+
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+LiveKitError::Code createRoomFailure(const std::shared_ptr<MediaEngine>& engine, QString* message) {
+  try {
+    awaitTask(engine->createRoom(RoomOptions{}));
+  } catch (const LiveKitError& e) {
+    *message = e.message();
+    return e.code();
+  }
+  return LiveKitError::Code::failed;
+}
+
+// These run before anything loads the engine into the process.
+TEST(LiveKitEngineLoad, AMissingEngineGivesAClearErrorAndNothingElse) {
+  const QString path = QStringLiteral("/nonexistent/livekit/engine.node");
+  auto engine = createLiveKitEngine({.enginePath = path});
+  QString message;
+  EXPECT_EQ(createRoomFailure(engine, &message), LiveKitError::Code::engineUnavailable);
+  EXPECT_TRUE(message.contains(path)) << message.toStdString();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("无法加载语音引擎"))) << message.toStdString();
+  // Device lists need no engine.
+  EXPECT_NO_THROW(awaitTask(engine->audioInputDevices()));
+  EXPECT_FALSE(FfiClient::current());
+}
+
+TEST(LiveKitEngineLoad, TheEnvironmentNamesAnotherCopy) {
+  const QString path = QStringLiteral("/nonexistent/other/copy.node");
+  qputenv("QORVEL_LIVEKIT_ENGINE", path.toLocal8Bit());
+  auto engine = createLiveKitEngine();
+  QString message;
+  const auto code = createRoomFailure(engine, &message);
+  qunsetenv("QORVEL_LIVEKIT_ENGINE");
+  EXPECT_EQ(code, LiveKitError::Code::engineUnavailable);
+  EXPECT_TRUE(message.contains(path)) << message.toStdString();
+}
+
+TEST(LiveKitEngineLoad, AFileThatIsNoLibraryIsRefused) {
+  if (FfiClient::current()) GTEST_SKIP() << "an engine is already loaded in this process";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("engine.node"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a library");
+  f.close();
+  QString message;
+  EXPECT_EQ(createRoomFailure(createLiveKitEngine({.enginePath = path}), &message),
+            LiveKitError::Code::engineUnavailable);
+  EXPECT_TRUE(message.contains(path));
+}
+
+TEST(LiveKitEngine, InitialisesAndDisposes) {
+  auto client = FfiClient::load();
+  ASSERT_TRUE(client);
+  EXPECT_GT(client->loadMilliseconds(), 0);
+  EXPECT_EQ(FfiClient::load(), client);  // once per process
+  { NativeAudioSource source(client, 48000, 1); }
+  client->dispose();
+  EXPECT_TRUE(client->isDisposed());
+  EXPECT_THROW(NativeAudioSource(client, 48000, 1), LiveKitError);
+}
+
+TEST(LiveKitEngine, ALocalTracksAudioComesBackThroughAStream) {
+  auto client = FfiClient::load();
+  NativeAudioSource source(client, 48000, 1);
+  NativeLocalAudioTrack track(client, source, QStringLiteral("sine"));
+  EXPECT_FALSE(track.sid.isEmpty());
+  std::mutex mutex;
+  std::vector<qint16> received;
+  int rate = 0;
+  NativeAudioStream stream(client, track.handle->id(), 48000, 1,
+                           [&](const qint16* s, int n, int channels, int sampleRate) {
+                             std::lock_guard lock(mutex);
+                             rate = sampleRate;
+                             for (int i = 0; i < n; ++i) received.push_back(s[i * channels]);
+                           });
+
+  // 1.5 s of a 440 Hz sine at half scale, pushed in real time as a microphone would.
+  constexpr double kFrequency = 440, kAmplitude = 0.5;
+  std::thread pusher([&] {
+    std::vector<qint16> frame(480);
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < 150; ++f) {
+      for (int i = 0; i < 480; ++i)
+        frame[i] = qint16(kAmplitude * 32767 *
+                          std::sin(2 * std::numbers::pi * kFrequency * (f * 480 + i) / 48000.0));
+      source.push(frame.data(), 480);
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (f + 1)));
+    }
+  });
+  pusher.join();
+  QTest::qWait(300);
+
+  std::vector<qint16> tail;
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_GT(received.size(), 60000u) << "too little audio came back";
+    // From 0.5 s to 1.2 s after the first frame: settled, and before the sine stops (the stream
+    // goes on with silence).
+    const auto first = std::find_if(received.begin(), received.end(), [](qint16 v) { return v != 0; });
+    ASSERT_GT(received.end() - first, 60000);
+    tail.assign(first + 24000, first + 57600);
+  }
+  EXPECT_EQ(rate, 48000);
+  double sum = 0;
+  int crossings = 0;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    sum += double(tail[i]) * tail[i];
+    if (i > 0 && (tail[i - 1] < 0) != (tail[i] < 0)) ++crossings;
+  }
+  const double rms = std::sqrt(sum / tail.size()) / 32767;
+  EXPECT_NEAR(rms, kAmplitude / std::sqrt(2.0), 0.05) << "level changed on the way";
+  const double frequency = crossings / 2.0 / (tail.size() / 48000.0);
+  EXPECT_NEAR(frequency, kFrequency, kFrequency * 0.03);
+}
+
+TEST(LiveKitEngine, AConnectToAClosedPortFailsInTimeAndLeavesNothing) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  const QString url = QStringLiteral("ws://127.0.0.1:%1").arg(port);
+
+  auto engine = createLiveKitEngine();
+  const auto attempt = [&](qint64* elapsedMs) {
+    auto room = awaitTask(engine->createRoom(RoomOptions{}));
+    QElapsedTimer timer;
+    timer.start();
+    LiveKitError::Code code = LiveKitError::Code::failed;
+    try {
+      awaitTask(room->connect(url, QStringLiteral("token")), 30000);
+      ADD_FAILURE() << "connect succeeded";
+    } catch (const LiveKitError& e) {
+      code = e.code();
+    }
+    *elapsedMs = timer.elapsed();
+    EXPECT_EQ(room->connectionState(), ConnectionState::disconnected);
+    EXPECT_FALSE(room->localParticipant());
+    awaitTask(room->dispose());
+    return code;
+  };
+  qint64 first = 0, second = 0;
+  // The first attempt starts the engine's long-lived threads; the second must add none.
+  EXPECT_EQ(attempt(&first), LiveKitError::Code::connectFailed);
+  QTest::qWait(500);
+  const int baseline = threadCount();
+  EXPECT_EQ(attempt(&second), LiveKitError::Code::connectFailed);
+  EXPECT_LT(second, 15000);
+  auto client = FfiClient::current();
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->pendingCallbacks(), 0);
+  EXPECT_EQ(client->roomListeners(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return threadCount() <= baseline; }, 5000))
+      << threadCount() << " threads, " << baseline << " before";
+  std::cout << "closed-port connect failed after " << first << " ms, then " << second << " ms\n";
+}
+
+TEST(LiveKitEngine, ADisconnectDuringAConnectCancelsIt) {
+  // A port that accepts and never answers keeps the connect pending.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  auto engine = createLiveKitEngine();
+  auto room = awaitTask(engine->createRoom(RoomOptions{}));
+  bool done = false;
+  LiveKitError::Code code{};
+  [](std::shared_ptr<Room> r, QString url, bool* done, LiveKitError::Code* code) -> QCoro::Task<void> {
+    try {
+      co_await r->connect(url, QStringLiteral("token"));
+    } catch (const LiveKitError& e) {
+      *code = e.code();
+    }
+    *done = true;
+  }(room, QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort()), &done, &code);
+  QTest::qWait(200);
+  ASSERT_FALSE(done);
+  awaitTask(room->disconnect());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
+  EXPECT_EQ(code, LiveKitError::Code::cancelled);
+  EXPECT_EQ(room->connectionState(), ConnectionState::disconnected);
+  awaitTask(room->dispose());
+  EXPECT_EQ(FfiClient::current()->pendingCallbacks(), 0);
+}
+
+}  // namespace

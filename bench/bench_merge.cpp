@@ -1,83 +1,337 @@
-// Merges realtime events into a loaded channel through the text channel controller.
-// Reported time is per event; compare the list lengths to see how it grows.
+// The realtime path of a text channel, from a frame's text to the controller's new state,
+// in a channel of 500, 5,000 and 50,000 loaded messages: the whole path and each step,
+// against the same upsert into a std::vector with a hash index, measured in the same run.
+// Also: allocations per event, bytes per loaded message, and prepending a page of 50.
+//
+// Prints a Markdown table. Run from build/bench/: ./bench_merge
+#include "core/api/api_providers.h"
+#include "core/auth/auth_controller.h"
+#include "features/chat/message_store.h"
 #include "features/chat/text_channel_controller.h"
+#include "platform/pusher/pusher_frame.h"
 
 #include <QCoreApplication>
 
-#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// ---- allocation counting: every malloc of the process passes here ----------
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+std::size_t gAllocations = 0;
+long long gLiveBytes = 0;
+}  // namespace
+
+extern "C" void* malloc(size_t size) {
+  void* p = __libc_malloc(size);
+  if (p) {
+    ++gAllocations;
+    gLiveBytes += (long long)malloc_usable_size(p);
+  }
+  return p;
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  void* p = __libc_calloc(count, size);
+  if (p) {
+    ++gAllocations;
+    gLiveBytes += (long long)malloc_usable_size(p);
+  }
+  return p;
+}
+extern "C" void* realloc(void* old, size_t size) {
+  if (old) gLiveBytes -= (long long)malloc_usable_size(old);
+  void* p = __libc_realloc(old, size);
+  if (p) {
+    ++gAllocations;
+    gLiveBytes += (long long)malloc_usable_size(p);
+  }
+  return p;
+}
+extern "C" void free(void* p) {
+  if (p) gLiveBytes -= (long long)malloc_usable_size(p);
+  __libc_free(p);
+}
 
 namespace {
 
+using qorvel::ChatMessage;
 using qorvel::Json;
+using Clock = std::chrono::steady_clock;
 
-qorvel::Json message(int id, int clientId = -1) {
-  Json m{{"id", "m" + std::to_string(id)},
-         {"channel_id", "c1"},
-         {"body", "message " + std::to_string(id)},
-         {"created_at", "2026-01-02T03:04:05Z"}};
-  if (clientId >= 0) m["client_id"] = "client-" + std::to_string(clientId);
-  return m;
+constexpr int kEvents = 20000;
+constexpr int kRounds = 3;
+
+// A message as the server sends it (about 350 bytes of JSON).
+Json messageJson(int id, const std::string& clientId) {
+  const int author = id % 7;
+  return Json{{"id", 100000 + id},
+              {"channel_id", 7},
+              {"author",
+               {{"id", 40 + author},
+                {"nickname", "用户" + std::to_string(author)},
+                {"avatar_url", "https://cdn.example/a/" + std::to_string(author) + ".png"}}},
+              {"body", "这是第 " + std::to_string(id) + " 条消息，带一点长度的正文 hello world"},
+              {"created_at", "2026-12-15T10:" + std::to_string(10 + id % 50) + ":00Z"},
+              {"client_id", clientId},
+              {"reactions", Json::array()},
+              {"reply_to", nullptr},
+              {"image", nullptr},
+              {"edited_at", nullptr},
+              {"pinned_at", nullptr}};
 }
 
-// A controller with `length` loaded messages, outside any server.
-struct Loaded {
-  qorvel::state::Container container;
-  qorvel::TextChannelController* controller = nullptr;
+std::string uuid(int n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "6f1c2a9e-3b4d-4e5f-8a7b-%012d", n);
+  return text;
+}
 
-  explicit Loaded(int length)
-      : container({qorvel::textChannelProvider.overrideWith([] {
-          qorvel::TextChannelController::Services services;
-          services.api = [] { return std::shared_ptr<qorvel::ApiClient>(); };
-          services.token = [] { return std::optional<QString>(); };
-          services.user = [] { return std::optional<qorvel::AppUser>(); };
-          return std::make_unique<qorvel::TextChannelController>(services);
-        })}) {
+// The socket text of one event: the data is JSON text inside the frame.
+QString frameText(const char* event, const Json& message) {
+  const Json frame{{"event", event},
+                   {"channel", "private-channels.7"},
+                   {"data", Json{{"message", message}}.dump()}};
+  return QString::fromStdString(frame.dump());
+}
+
+// Events into a channel of `length`: per four, two edits of loaded messages (by id),
+// one new message from this client, then its stored copy under the server's id (by
+// client id).
+std::vector<QString> eventFrames(int length) {
+  std::vector<QString> frames;
+  frames.reserve(kEvents);
+  for (int i = 0; i < kEvents; ++i) {
+    const int known = int((i * 7919LL) % length);
+    switch (i % 4) {
+      case 0:
+      case 1: frames.push_back(frameText("message.updated", messageJson(known, uuid(known)))); break;
+      case 2: frames.push_back(frameText("message.sent", messageJson(length + i, uuid(length + i)))); break;
+      default: frames.push_back(frameText("message.sent", messageJson(length + i + 5000000, uuid(length + i - 1)))); break;
+    }
+  }
+  return frames;
+}
+
+// Signed in without restoring anything: the benchmark talks to no server.
+class Offline : public qorvel::AuthController {
+ public:
+  qorvel::AuthState build() override { return {}; }
+};
+
+struct Loaded {
+  qorvel::state::Container container{
+      {qorvel::authProvider.overrideWith([] { return std::make_unique<Offline>(); })}};
+  qorvel::TextChannelController* controller = nullptr;
+  long long bytes = 0;
+
+  explicit Loaded(int length) {
     controller = &container.notifier(qorvel::textChannelProvider);
     qorvel::Channel channel;
-    channel.id = "c1";
-    // Load through the socket path: every event for an unknown id appends.
+    channel.id = "7";
     qorvel::TextChannelState fresh;
-    fresh.channel = channel;
+    fresh.channel = std::make_shared<const qorvel::Channel>(channel);
     controller->setState(fresh);
-    for (int i = 0; i < length; ++i) controller->_handleRealtimeEvent("message.sent", message(i));
+    std::vector<QString> frames;
+    frames.reserve(std::size_t(length));
+    for (int i = 0; i < length; ++i) frames.push_back(frameText("message.sent", messageJson(i, uuid(i))));
+    const long long before = gLiveBytes;
+    for (const QString& text : frames) {
+      const auto frame = qorvel::pusher::parseFrame(text);
+      controller->applyRealtimeEvent(frame->event, frame->data);
+    }
+    bytes = gLiveBytes - before;
   }
 };
 
-// 10,000 events into a channel of `length` messages: half update known ones
-// (by id), a quarter confirm by client id, a quarter are new.
-void BM_MergeEvents(benchmark::State& state) {
-  const int length = int(state.range(0));
-  constexpr int kEvents = 10000;
-  std::vector<Json> events;
-  events.reserve(kEvents);
-  for (int i = 0; i < kEvents; ++i) {
-    switch (i % 4) {
-      case 0:
-      case 1: events.push_back(message((i * 7919) % length)); break;
-      case 2: events.push_back(message(length + i, i)); break;
-      default: events.push_back(message(length + i)); break;
+// The baseline: a vector of messages with hash indexes by id and by client id.
+struct Baseline {
+  std::vector<ChatMessage> rows;
+  std::unordered_map<QString, std::size_t> byId;
+  std::unordered_map<QString, std::size_t> byClientId;
+
+  void upsert(ChatMessage m) {
+    std::size_t row = 0;
+    if (const auto found = byId.find(m.id); found != byId.end()) {
+      row = found->second;
+    } else if (const auto byClient = m.clientId ? byClientId.find(*m.clientId) : byClientId.end();
+               byClient != byClientId.end()) {
+      row = byClient->second;
+      byId.erase(rows[row].id);
+      byId.emplace(m.id, row);
+    } else {
+      row = rows.size();
+      byId.emplace(m.id, row);
+      if (m.clientId) byClientId.emplace(*m.clientId, row);
+      rows.push_back(std::move(m));
+      return;
+    }
+    m.pending = m.failed = false;
+    rows[row] = std::move(m);
+  }
+};
+
+ChatMessage read(const qorvel::pusher::Frame& frame) {
+  return ChatMessage::fromJson(frame.data.at("message"));
+}
+
+struct Figure {
+  double microseconds = 1e9;
+  double allocations = 0;
+};
+
+// Runs `body` over every event `kRounds` times on fresh state; keeps the fastest round.
+Figure measure(const std::function<std::function<void(int)>()>& prepare) {
+  Figure best;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::function<void(int)> body = prepare();
+    const std::size_t allocations = gAllocations;
+    const auto start = Clock::now();
+    for (int i = 0; i < kEvents; ++i) body(i);
+    const auto end = Clock::now();
+    const double us = std::chrono::duration<double, std::micro>(end - start).count() / kEvents;
+    if (us < best.microseconds) {
+      best.microseconds = us;
+      best.allocations = double(gAllocations - allocations) / kEvents;
     }
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    Loaded loaded(length);
-    state.ResumeTiming();
-    for (const Json& e : events) loaded.controller->_handleRealtimeEvent("message.updated", e);
-    benchmark::DoNotOptimize(loaded.controller->state().messages.size());
-  }
-  state.SetItemsProcessed(state.iterations() * kEvents);
-  state.counters["per_event"] =
-      benchmark::Counter(double(state.iterations() * kEvents),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  return best;
 }
-BENCHMARK(BM_MergeEvents)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void printRow(const char* step, const Figure& f) {
+  std::printf("| %s | %.2f µs | %.1f |", step, f.microseconds, f.allocations);
+}
+
+void runLength(int length) {
+  const std::vector<QString> frames = eventFrames(length);
+  std::vector<qorvel::pusher::Frame> parsed;
+  std::vector<ChatMessage> messages;
+  for (const QString& text : frames) {
+    parsed.push_back(*qorvel::pusher::parseFrame(text));
+    messages.push_back(read(parsed.back()));
+  }
+
+  const Figure frame = measure([&] {
+    return [&](int i) {
+      auto f = qorvel::pusher::parseFrame(frames[std::size_t(i)]);
+      asm volatile("" ::"r"(&f) : "memory");
+    };
+  });
+  const Figure reader = measure([&] {
+    return [&](int i) {
+      ChatMessage m = read(parsed[std::size_t(i)]);
+      asm volatile("" ::"r"(&m) : "memory");
+    };
+  });
+  std::unique_ptr<Loaded> loaded;
+  const Figure merge = measure([&] {
+    loaded.reset();
+    loaded = std::make_unique<Loaded>(length);
+    return [&](int i) {
+      loaded->controller->applyRealtimeMessage(QStringLiteral("message.sent"),
+                                                messages[std::size_t(i)]);
+    };
+  });
+  const Figure whole = measure([&] {
+    loaded.reset();
+    loaded = std::make_unique<Loaded>(length);
+    return [&](int i) {
+      const auto f = qorvel::pusher::parseFrame(frames[std::size_t(i)]);
+      loaded->controller->applyRealtimeEvent(f->event, f->data);
+    };
+  });
+  const long long bytes = loaded->bytes;
+  const int finalSize = loaded->controller->state().messages.size();
+  loaded.reset();
+
+  std::unique_ptr<Baseline> baseline;
+  long long baselineBytes = 0;
+  const Figure baseMerge = measure([&] {
+    baseline = std::make_unique<Baseline>();
+    const long long before = gLiveBytes;
+    for (int i = 0; i < length; ++i) {
+      const auto f = qorvel::pusher::parseFrame(frameText("message.sent", messageJson(i, uuid(i))));
+      baseline->upsert(read(*f));
+    }
+    baselineBytes = gLiveBytes - before;
+    return [&](int i) { baseline->upsert(messages[std::size_t(i)]); };
+  });
+  const Figure baseWhole = measure([&] {
+    baseline = std::make_unique<Baseline>();
+    for (int i = 0; i < length; ++i) {
+      const auto f = qorvel::pusher::parseFrame(frameText("message.sent", messageJson(i, uuid(i))));
+      baseline->upsert(read(*f));
+    }
+    return [&](int i) {
+      const auto f = qorvel::pusher::parseFrame(frames[std::size_t(i)]);
+      baseline->upsert(read(*f));
+    };
+  });
+
+  std::printf("\n### %d loaded messages (%d after the events)\n\n", length, finalSize);
+  std::printf("| step | per event | allocations | baseline per event | baseline allocations |\n");
+  std::printf("|---|---|---|---|---|\n");
+  const auto line = [](const char* step, const Figure& f, const Figure* base) {
+    printRow(step, f);
+    if (base) {
+      std::printf(" %.2f µs | %.1f |\n", base->microseconds, base->allocations);
+    } else {
+      std::printf(" (same) | (same) |\n");
+    }
+  };
+  line("frame text to frame (both JSON reads)", frame, nullptr);
+  line("`ChatMessage::fromJson`", reader, nullptr);
+  line("merge into the list and publish the state", merge, &baseMerge);
+  line("whole path: frame text to new state", whole, &baseWhole);
+  std::printf("\nbytes per loaded message: %lld (baseline vector and hash: %lld); frame JSON %d B\n",
+              bytes / length, baselineBytes / length,
+              int(frames[0].toUtf8().size()));
+}
+
+void runPrepend(int length) {
+  qorvel::MessageStore* store = nullptr;
+  auto owner = std::make_shared<qorvel::MessageStore>();
+  store = owner.get();
+  QList<ChatMessage> loaded;
+  for (int i = 0; i < length; ++i) {
+    loaded.append(ChatMessage::fromJson(messageJson(1000000 + i, uuid(1000000 + i))));
+  }
+  store->assign(loaded);
+  QList<ChatMessage> page;
+  for (int i = 0; i < 50; ++i) page.append(ChatMessage::fromJson(messageJson(i, uuid(i))));
+  constexpr int kPages = 200;
+  const auto start = Clock::now();
+  for (int p = 0; p < kPages; ++p) {
+    QList<ChatMessage> again = page;
+    for (ChatMessage& m : again) m.id += QString::number(p);
+    store->prepend(again);
+  }
+  const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kPages;
+  std::printf("| %d | %.1f µs |\n", length, us);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::printf("## Realtime path of a text channel (%d events per round, best of %d rounds)\n",
+              kEvents, kRounds);
+  for (int length : {500, 5000, 50000}) runLength(length);
+  std::printf("\n### Prepending a page of 50 older messages (includes copying the page)\n\n");
+  std::printf("| loaded | per page |\n|---|---|\n");
+  for (int length : {500, 5000, 50000}) runPrepend(length);
   return 0;
 }

@@ -20,6 +20,7 @@ struct Frame {
 // The protocol sends "data" as JSON text holding the real value (double encoding);
 // some servers send the value itself. Text that is not JSON stays text.
 Json decodeData(const Json& raw);
+Json decodeData(Json&& raw);
 
 // A frame from socket text; none when the text is not a JSON object with an "event" text.
 std::optional<Frame> parseFrame(const QString& text);

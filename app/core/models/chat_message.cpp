@@ -38,8 +38,12 @@ ChatMessage ChatMessage::fromJson(const Json& json) {
     message.authorName = json::text(json, {"sender_name", "username"}, fallbackName);
   }
   message.body = json::text(json, {"body", "text", "content"});
-  message.createdAt =
-      json::time(json, {"created_at", "createdAt"}).value_or(QDateTime::currentDateTime());
+  // The clock is read only for the rare message that lacks its time.
+  if (auto created = json::time(json, {"created_at", "createdAt"})) {
+    message.createdAt = *created;
+  } else {
+    message.createdAt = QDateTime::currentDateTime();
+  }
   if (const Json* clientId = json::field(json, "client_id"); !json::isMissing(clientId)) {
     message.clientId = json::plainText(*clientId);
   }

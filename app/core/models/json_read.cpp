@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <string_view>
 #include <limits>
 
 namespace qorvel::json {
@@ -28,6 +29,8 @@ const Json* objectField(const Json& obj, const char* key) {
 
 QString plainText(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+  if (value.is_number_unsigned()) return QString::number(value.get<quint64>());
+  if (value.is_number_integer()) return QString::number(value.get<qint64>());
   return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -69,6 +72,68 @@ qint64 parseInt(const Json* value) {
 std::optional<qint64> optionalInt(const Json* value) {
   if (isMissing(value)) return std::nullopt;
   return parseInt(value);
+}
+
+namespace {
+
+// The form servers send nearly always, "2026-01-02T03:04:05(.fff)(Z|+08:00)", read without
+// the general pattern; nullopt hands anything else to it. Same results as the pattern.
+std::optional<QDateTime> parseCommonIsoTime(std::string_view s) {
+  const auto digits = [&](std::size_t at, std::size_t count, int& out) {
+    if (at + count > s.size()) return false;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      value = value * 10 + (s[i] - '0');
+    }
+    out = value;
+    return true;
+  };
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (s.size() < 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
+      s[13] != ':' || s[16] != ':' || !digits(0, 4, year) || !digits(5, 2, month) ||
+      !digits(8, 2, day) || !digits(11, 2, hour) || !digits(14, 2, minute) ||
+      !digits(17, 2, second)) {
+    return std::nullopt;
+  }
+  std::size_t at = 19;
+  int msecs = 0;
+  if (at < s.size() && (s[at] == '.' || s[at] == ',')) {
+    std::size_t end = ++at;
+    while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+    if (end == at) return std::nullopt;
+    for (std::size_t i = 0; i < 3; ++i) msecs = msecs * 10 + (at + i < end ? s[at + i] - '0' : 0);
+    at = end;
+  }
+  const QDate date(year, month, day);
+  const QTime clock(hour, minute, second, msecs);
+  if (at == s.size()) {
+    if (!date.isValid() || !clock.isValid()) return std::nullopt;
+    return QDateTime(date, clock, Qt::LocalTime);
+  }
+  int offset = 0;
+  if ((s[at] == 'Z' || s[at] == 'z') && at + 1 == s.size()) {
+    // UTC
+  } else if ((s[at] == '+' || s[at] == '-') && at + 6 == s.size() && s[at + 3] == ':') {
+    int hours = 0, minutes = 0;
+    if (!digits(at + 1, 2, hours) || !digits(at + 4, 2, minutes)) return std::nullopt;
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    offset = (hours * 60 + minutes) * 60 * (s[at] == '-' ? -1 : 1);
+  } else {
+    return std::nullopt;
+  }
+  if (!date.isValid() || !clock.isValid()) return std::nullopt;
+  QDateTime utc(date, clock, Qt::UTC);
+  return offset == 0 ? utc : utc.addSecs(-offset);
+}
+
+}  // namespace
+
+std::optional<QDateTime> time(const Json* value) {
+  if (value != nullptr && value->is_string()) {
+    if (auto fast = parseCommonIsoTime(value->get_ref<const std::string&>())) return fast;
+  }
+  return parseIsoTime(text(value));
 }
 
 std::optional<QDateTime> parseIsoTime(const QString& text) {

@@ -78,9 +78,7 @@ inline bool flag(const Json& obj, const char* key) {
 std::optional<QDateTime> parseIsoTime(const QString& text);
 
 // Time of a value: its text (default empty) parsed as above.
-inline std::optional<QDateTime> time(const Json* value) {
-  return parseIsoTime(text(value));
-}
+std::optional<QDateTime> time(const Json* value);
 inline std::optional<QDateTime> time(const Json& obj, std::initializer_list<const char*> keys) {
   return time(firstPresent(obj, keys));
 }

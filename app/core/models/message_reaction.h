@@ -13,6 +13,7 @@ struct MessageReaction {
   bool me = false;
 
   static MessageReaction fromJson(const Json& json);
+  bool operator==(const MessageReaction&) const = default;
 };
 
 }  // namespace qorvel

@@ -15,6 +15,7 @@ struct MessageReply {
   std::optional<QString> authorName{};
 
   static MessageReply fromJson(const Json& json);
+  bool operator==(const MessageReply&) const = default;
 };
 
 }  // namespace qorvel

@@ -1,4 +1,5 @@
 #include "features/chat/text_channel_controller.h"
+
 #include "base/logging/log_categories.h"
 
 #include "base/async/detached.h"
@@ -6,11 +7,13 @@
 #include "core/api/api_providers.h"
 #include "core/api/client_id.h"
 #include "core/auth/auth_controller.h"
+#include "core/realtime/chat_realtime_client.h"
+#include "core/realtime/realtime_endpoints_provider.h"
 #include "features/channels/channels_provider.h"
 
 #include <QDateTime>
-#include <QLoggingCategory>
-#include <QSet>
+
+#include <algorithm>
 
 namespace qorvel {
 
@@ -21,28 +24,22 @@ namespace {
 QString clientIdOf(const ChatMessage& m) {
   return m.clientId.value_or(QString());
 }
-bool unconfirmed(const ChatMessage& m) {
-  return m.pending || m.failed;
-}
 
 QString textValue(const Json& map, const char* key) {
   const auto it = map.find(key);
   if (it == map.end()) return {};
-  if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+  if (it->is_string()) return QString::fromStdString(it->get_ref<const std::string&>());
   if (it->is_number_integer()) return QString::number(it->get<qint64>());
   return {};
 }
 
-}  // namespace
-
-TextChannelController::TextChannelController() {
-  services_.api = [this] { return ref().read(apiClientProvider); };
-  services_.token = [this] { return ref().read(apiSessionProvider)->token; };
-  services_.user = [this] { return ref().read(authProvider).user; };
-  services_.readMarkerMoved = [this] { ref().invalidate(channelsProvider); };
+bool removePin(QList<ChatMessage>& pins, const QString& id) {
+  return pins.removeIf([&](const ChatMessage& p) { return p.id == id; }) > 0;
 }
 
-TextChannelController::TextChannelController(Services services) : services_(std::move(services)) {}
+}  // namespace
+
+TextChannelController::TextChannelController() : store_(std::make_shared<MessageStore>()) {}
 
 TextChannelController::~TextChannelController() {
   // Its callbacks point at this controller: none may run after it is gone.
@@ -51,94 +48,116 @@ TextChannelController::~TextChannelController() {
 
 TextChannelState TextChannelController::build() {
   if (!realtime_) {
-    realtime_ = services_.realtime ? std::make_shared<ChatRealtimeClient>(*services_.realtime)
-                                   : std::make_shared<ChatRealtimeClient>();
+    realtime_ = std::make_shared<ChatRealtimeClient>(ref().read(realtimeEndpointsProvider));
   }
   std::shared_ptr<ChatRealtimeClient> realtime = realtime_;
   ref().onDispose([realtime] { detached(realtime->disconnect(), "text channel dispose"); });
-  return {};
+  TextChannelState initial;
+  initial.messages = store_->view();
+  return initial;
 }
 
-bool TextChannelController::isCurrent(quint64 generation, const std::weak_ptr<void>& alive) const {
-  return !alive.expired() && generation == generation_;
+TextChannelController::Guard TextChannelController::_guard() const {
+  Guard guard;
+  guard.alive_ = lifetime();
+  guard.generation_ = generation_;
+  guard.live_ = &generation_;
+  return guard;
 }
 
-void TextChannelController::setError(std::exception_ptr error) {
+void TextChannelController::_publish(TextChannelState::Changes changes) {
+  changes.messages = store_->view();
+  setState(state().copyWith(changes));
+}
+
+void TextChannelController::_setError(std::exception_ptr error) {
   setState(state().copyWith({.error = failureText(error)}));
 }
 
 // ---- merging ----------------------------------------------------------------
 
-MessageList TextChannelController::_mergeMessage(const MessageList& list,
-                                                 const ChatMessage& message) {
-  std::optional<MessageList::Key> found = list.firstWithId(message.id);
-  if (const auto byClient = list.firstWithClientId(clientIdOf(message));
-      byClient && (!found || *byClient < *found)) {
-    found = byClient;
+int TextChannelController::_mergeMessage(ChatMessage message, const Merge& rule) {
+  MessageStore& list = *store_;
+  // Every message of the channel shares the channel's id text.
+  if (state().channel && message.channelId == state().channel->id) {
+    message.channelId = state().channel->id;
   }
-  if (!found) return list.appended(message);
-  ChatMessage merged = message;
-  merged.pending = false;
-  merged.failed = false;
-  if (clientIdOf(message).isEmpty()) merged.clientId = list.get(*found).clientId;
-  return list.replaced(*found, std::move(merged));
+  std::optional<int> found = list.firstWithId(message.id);
+  for (const auto& candidate : {list.firstWithClientId(clientIdOf(message)),
+                                rule.alsoId.isEmpty() ? std::nullopt : list.firstWithId(rule.alsoId)}) {
+    if (candidate && (!found || *candidate < *found)) found = candidate;
+  }
+  if (!found) {
+    list.append(std::move(message));
+    return list.size() - 1;
+  }
+  if (!rule.replace) return *found;
+  if (rule.confirm) {
+    message.pending = false;
+    message.failed = false;
+    if (clientIdOf(message).isEmpty()) message.clientId = list.at(*found).clientId();
+  }
+  list.replace(*found, std::move(message));
+  return *found;
 }
 
 void TextChannelController::_upsertMessage(const ChatMessage& message) {
-  setState(state().copyWith({.messages = _mergeMessage(state().messages, message)}));
+  _mergeMessage(message, {});
+  _publish({});
 }
 
 void TextChannelController::_upsertPinned(const ChatMessage& message) {
   QList<ChatMessage> pins = state().pinnedMessages;
-  for (ChatMessage& pin : pins) {
-    if (pin.id == message.id) {
-      pin = message;
-      setState(state().copyWith({.pinnedMessages = pins}));
-      return;
-    }
+  const auto it = std::find_if(pins.begin(), pins.end(),
+                               [&](const ChatMessage& pin) { return pin.id == message.id; });
+  if (it != pins.end()) {
+    *it = message;
+  } else {
+    pins.prepend(message);
   }
-  pins.prepend(message);
   setState(state().copyWith({.pinnedMessages = pins}));
 }
 
-void TextChannelController::removeEverywhere(const QString& id) {
+void TextChannelController::_removeEverywhere(const QString& id) {
   QList<ChatMessage> pins = state().pinnedMessages;
-  pins.removeIf([&](const ChatMessage& m) { return m.id == id; });
-  setState(state().copyWith({.messages = state().messages.removedId(id), .pinnedMessages = pins}));
+  removePin(pins, id);
+  store_->removeId(id);
+  _publish({.pinnedMessages = pins});
 }
 
 // ---- opening and paging -----------------------------------------------------
 
 QCoro::Task<void> TextChannelController::open(Channel channel) {
-  const quint64 generation = ++generation_;
-  const auto alive = lifetime();
+  ++generation_;
+  const Guard guard = _guard();
+  store_->clear();
   TextChannelState fresh;
-  fresh.channel = channel;
+  fresh.channel = std::make_shared<const Channel>(channel);
+  fresh.messages = store_->view();
   fresh.loading = true;
   setState(std::move(fresh));
-  auto api = services_.api();
+  auto api = ref().read(apiClientProvider);
   try {
     const MessagePage page = co_await api->messagePage(channel.id);
-    if (!isCurrent(generation, alive)) co_return;
+    if (!guard.current()) co_return;
     const QList<ChatMessage> pins = co_await api->pinnedMessages(channel.id);
-    if (!isCurrent(generation, alive)) co_return;
-    TextChannelState::Changes changes{.messages = MessageList::fromList(page.messages),
-                                      .pinnedMessages = pins,
-                                      .loading = false,
-                                      .nextCursor = page.nextCursor,
-                                      .clearNextCursor = !page.nextCursor.has_value(),
-                                      .clearError = true};
-    setState(state().copyWith(changes));
+    if (!guard.current()) co_return;
+    store_->assign(page.messages);
+    _publish({.pinnedMessages = pins,
+              .loading = false,
+              .nextCursor = page.nextCursor,
+              .clearNextCursor = !page.nextCursor.has_value(),
+              .clearError = true});
     co_await _markReadLatest();
-    if (!isCurrent(generation, alive)) co_return;
+    if (!guard.current()) co_return;
   } catch (...) {
-    if (isCurrent(generation, alive)) {
+    if (guard.current()) {
       setState(
           state().copyWith({.loading = false, .error = failureText(std::current_exception())}));
     }
     co_return;
   }
-  const std::optional<QString> token = services_.token();
+  const std::optional<QString> token = ref().read(apiSessionProvider)->token;
   if (!token || token->isEmpty()) co_return;
   detached(
       realtime_->connect(
@@ -151,26 +170,24 @@ QCoro::Task<void> TextChannelController::open(Channel channel) {
 QCoro::Task<int> TextChannelController::loadOlder() {
   const TextChannelState& now = state();
   if (!now.channel || !now.nextCursor || now.loadingOlder) co_return 0;
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   const QString channelId = now.channel->id;
   const QString cursor = *now.nextCursor;
   setState(state().copyWith({.loadingOlder = true, .clearError = true}));
   try {
-    const MessagePage page = co_await services_.api()->messagePage(channelId, cursor);
-    if (!isCurrent(generation, alive)) co_return 0;
-    const MessageList& current = state().messages;
+    const MessagePage page = co_await ref().read(apiClientProvider)->messagePage(channelId, cursor);
+    if (!guard.current()) co_return 0;
     QList<ChatMessage> kept;
     for (const ChatMessage& m : page.messages) {
-      if (!current.containsId(m.id)) kept.append(m);
+      if (!store_->containsId(m.id)) kept.append(m);
     }
-    setState(state().copyWith({.messages = current.prepended(kept),
-                               .loadingOlder = false,
-                               .nextCursor = page.nextCursor,
-                               .clearNextCursor = !page.nextCursor.has_value()}));
+    store_->prepend(kept);
+    _publish({.loadingOlder = false,
+              .nextCursor = page.nextCursor,
+              .clearNextCursor = !page.nextCursor.has_value()});
     co_return int(kept.size());
   } catch (...) {
-    if (isCurrent(generation, alive)) {
+    if (guard.current()) {
       setState(state().copyWith(
           {.loadingOlder = false, .error = failureText(std::current_exception())}));
     }
@@ -187,7 +204,7 @@ QCoro::Task<bool> TextChannelController::send(QString text) {
   const std::optional<QString> replyToId = now.replyToId;
   const std::optional<MessageReply> replyPreview = now.replyPreview;
   const QString clientId = generateClientId();
-  const std::optional<AppUser> user = services_.user();
+  const std::optional<AppUser> user = ref().read(authProvider).user;
 
   ChatMessage local;
   local.id = clientId;
@@ -199,21 +216,19 @@ QCoro::Task<bool> TextChannelController::send(QString text) {
   local.createdAt = QDateTime::currentDateTime();
   local.pending = true;
   local.replyTo = replyPreview;
-  setState(state().copyWith({.messages = state().messages.appended(local),
-                             .sending = true,
-                             .clearError = true,
-                             .clearReply = true}));
+  store_->append(local);
+  _publish({.sending = true, .clearError = true, .clearReply = true});
   co_return co_await _deliver(local, replyToId);
 }
 
 QCoro::Task<bool> TextChannelController::retry(QString messageId) {
-  const auto key = state().messages.firstWithId(messageId);
-  if (!key) co_return false;
-  ChatMessage again = state().messages.get(*key);
+  const auto row = store_->firstWithId(messageId);
+  if (!row) co_return false;
+  ChatMessage again = store_->at(*row).message();
   again.pending = true;
   again.failed = false;
-  setState(state().copyWith(
-      {.messages = state().messages.replaced(*key, again), .sending = true, .clearError = true}));
+  store_->replace(*row, again);
+  _publish({.sending = true, .clearError = true});
   std::optional<QString> replyToId;
   if (again.replyTo && !again.replyTo->id.isEmpty()) replyToId = again.replyTo->id;
   co_return co_await _deliver(again, replyToId);
@@ -222,63 +237,49 @@ QCoro::Task<bool> TextChannelController::retry(QString messageId) {
 QCoro::Task<bool> TextChannelController::_deliver(ChatMessage local,
                                                   std::optional<QString> replyToId) {
   if (!state().channel) co_return false;
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   const QString clientId = local.clientId.value_or(local.id);
   SendMessageOptions options{.clientId = clientId, .replyToId = std::nullopt};
   if (replyToId && !replyToId->isEmpty()) options.replyToId = replyToId;
   try {
-    const ChatMessage returned =
-        co_await services_.api()->sendMessage(state().channel->id, local.body, options);
-    if (!isCurrent(generation, alive)) co_return true;
-    MessageList list = state().messages;
-    const QString returnedClientId = clientIdOf(returned);
-    std::optional<MessageList::Key> found = list.firstWithId(local.id);
-    for (const auto& candidate :
-         {list.firstWithClientId(returnedClientId), list.firstWithId(returned.id)}) {
-      if (candidate && (!found || *candidate < *found)) found = candidate;
-    }
-    std::optional<MessageList::Key> kept;
-    if (found) {
-      list = list.replaced(*found, returned);
-      kept = found;
-    } else {
-      list = list.appended(returned);
-      kept = list.firstWithId(returned.id);
-      for (MessageList::Key k : list.keysWithId(returned.id)) kept = k;  // the appended one
-    }
-    if (!returnedClientId.isEmpty()) {
-      for (MessageList::Key k : list.keysWithClientId(returnedClientId)) {
-        const ChatMessage& m = list.get(k);
-        if (k != kept && unconfirmed(m) && m.id != returned.id) list = list.removed(k);
+    const ChatMessage returned = co_await ref().read(apiClientProvider)
+                                     ->sendMessage(state().channel->id, local.body, options);
+    if (!guard.current()) co_return true;
+    const int kept = _mergeMessage(returned, {.alsoId = local.id, .confirm = false});
+    // One row remains for the client id: other unconfirmed copies of it go.
+    if (const QString returnedClientId = clientIdOf(returned); !returnedClientId.isEmpty()) {
+      const std::vector<int> rows = store_->rowsWithClientId(returnedClientId);
+      for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const StoredMessage& m = store_->at(*it);
+        if (*it != kept && m.unconfirmed() && m.id() != returned.id) store_->remove(*it);
       }
     }
-    setState(state().copyWith({.messages = list, .sending = false}));
+    _publish({.sending = false});
     co_await _markReadLatest();
     co_return true;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (!isCurrent(generation, alive)) co_return false;
-    MessageList list = state().messages;
+    if (!guard.current()) co_return false;
     bool confirmed = false;
-    for (const auto& keys : {list.keysWithClientId(clientId), list.keysWithId(local.id)}) {
-      for (MessageList::Key k : keys) confirmed = confirmed || !unconfirmed(list.get(k));
+    for (const auto& rows : {store_->rowsWithClientId(clientId), store_->rowsWithId(local.id)}) {
+      for (int row : rows) confirmed = confirmed || !store_->at(row).unconfirmed();
     }
     if (confirmed) {
       // The socket already delivered the stored copy: the send did reach the server.
-      for (MessageList::Key k : list.keysWithId(local.id)) {
-        if (unconfirmed(list.get(k))) list = list.removed(k);
+      const std::vector<int> rows = store_->rowsWithId(local.id);
+      for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (store_->at(*it).unconfirmed()) store_->remove(*it);
       }
-      setState(state().copyWith({.messages = list, .sending = false, .clearError = true}));
+      _publish({.sending = false, .clearError = true});
       co_return true;
     }
-    if (const auto k = list.firstWithId(local.id)) {
+    if (const auto row = store_->firstWithId(local.id)) {
       ChatMessage failed = local;
       failed.failed = true;
       failed.pending = false;
-      list = list.replaced(*k, failed);
+      store_->replace(*row, std::move(failed));
     }
-    setState(state().copyWith({.messages = list, .sending = false, .error = failureText(error)}));
+    _publish({.sending = false, .error = failureText(error)});
     co_return false;
   }
 }
@@ -286,22 +287,20 @@ QCoro::Task<bool> TextChannelController::_deliver(ChatMessage local,
 QCoro::Task<bool> TextChannelController::sendImage(const PreparedImage& imageRef, QString caption) {
   const PreparedImage image = imageRef;
   if (!state().channel || state().sending) co_return false;
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   const QString channelId = state().channel->id;
   setState(state().copyWith({.sending = true, .clearError = true, .clearReply = true}));
   try {
-    const std::shared_ptr<ApiClient> api = services_.api();
+    const std::shared_ptr<ApiClient> api = ref().read(apiClientProvider);
     auto upload = api->sendImageMessage(channelId, image, caption);
     const ChatMessage returned = co_await std::move(upload);
-    if (!isCurrent(generation, alive)) co_return true;
-    MessageList list = state().messages;
-    if (!list.containsId(returned.id)) list = list.appended(returned);
-    setState(state().copyWith({.messages = list, .sending = false}));
+    if (!guard.current()) co_return true;
+    _mergeMessage(returned, {.replace = false});
+    _publish({.sending = false});
     co_await _markReadLatest();
     co_return true;
   } catch (...) {
-    if (isCurrent(generation, alive)) {
+    if (guard.current()) {
       setState(
           state().copyWith({.sending = false, .error = failureText(std::current_exception())}));
     }
@@ -311,18 +310,17 @@ QCoro::Task<bool> TextChannelController::sendImage(const PreparedImage& imageRef
 
 // ---- message operations -----------------------------------------------------
 
-QCoro::Task<bool> TextChannelController::messageOperation(
+QCoro::Task<bool> TextChannelController::_messageOperation(
     QCoro::Task<ChatMessage> request, std::function<void(const ChatMessage&)> apply) {
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   try {
     const ChatMessage returned = co_await std::move(request);
-    if (!isCurrent(generation, alive)) co_return true;
+    if (!guard.current()) co_return true;
     apply(returned);
     setState(state().copyWith({.clearError = true}));
     co_return true;
   } catch (...) {
-    if (isCurrent(generation, alive)) setError(std::current_exception());
+    if (guard.current()) _setError(std::current_exception());
     co_return false;
   }
 }
@@ -330,51 +328,53 @@ QCoro::Task<bool> TextChannelController::messageOperation(
 QCoro::Task<bool> TextChannelController::edit(QString messageId, QString body) {
   const QString trimmed = body.trimmed();
   if (trimmed.isEmpty()) co_return false;
-  co_return co_await messageOperation(services_.api()->editMessage(messageId, trimmed),
-                                      [this](const ChatMessage& m) { _upsertMessage(m); });
+  co_return co_await _messageOperation(ref().read(apiClientProvider)->editMessage(messageId, trimmed),
+                                       [this](const ChatMessage& m) { _upsertMessage(m); });
 }
 
 QCoro::Task<bool> TextChannelController::deleteMessage(QString messageId) {
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   try {
-    co_await services_.api()->deleteMessage(messageId);
-    if (!isCurrent(generation, alive)) co_return true;
-    removeEverywhere(messageId);
+    co_await ref().read(apiClientProvider)->deleteMessage(messageId);
+    if (!guard.current()) co_return true;
+    _removeEverywhere(messageId);
     setState(state().copyWith({.clearError = true}));
     co_return true;
   } catch (...) {
-    if (isCurrent(generation, alive)) setError(std::current_exception());
+    if (guard.current()) _setError(std::current_exception());
     co_return false;
   }
 }
 
 QCoro::Task<bool> TextChannelController::pin(QString messageId) {
-  co_return co_await messageOperation(services_.api()->pinMessage(messageId),
-                                      [this](const ChatMessage& m) {
-                                        _upsertMessage(m);
-                                        _upsertPinned(m);
-                                      });
+  co_return co_await _messageOperation(ref().read(apiClientProvider)->pinMessage(messageId),
+                                       [this](const ChatMessage& m) {
+                                         _upsertMessage(m);
+                                         _upsertPinned(m);
+                                       });
 }
 
 QCoro::Task<bool> TextChannelController::unpin(QString messageId) {
-  co_return co_await messageOperation(
-      services_.api()->unpinMessage(messageId), [this, messageId](const ChatMessage& m) {
+  co_return co_await _messageOperation(
+      ref().read(apiClientProvider)->unpinMessage(messageId),
+      [this, messageId](const ChatMessage& m) {
         _upsertMessage(m);
         QList<ChatMessage> pins = state().pinnedMessages;
-        pins.removeIf([&](const ChatMessage& p) { return p.id == messageId; });
+        removePin(pins, messageId);
         setState(state().copyWith({.pinnedMessages = pins}));
       });
 }
 
 QCoro::Task<bool> TextChannelController::react(QString messageId, QString emoji) {
-  co_return co_await messageOperation(services_.api()->reactMessage(messageId, emoji),
-                                      [this](const ChatMessage& m) { _upsertMessage(m); });
+  co_return co_await _messageOperation(
+      ref().read(apiClientProvider)->reactMessage(messageId, emoji),
+      [this](const ChatMessage& m) { _upsertMessage(m); });
 }
 
 QCoro::Task<bool> TextChannelController::unreact(QString messageId, QString emoji) {
-  co_return co_await messageOperation(services_.api()->unreactMessage(messageId, emoji),
-                                      [this](const ChatMessage& m) { _upsertMessage(m); });
+  co_return co_await _messageOperation(
+      ref().read(apiClientProvider)->unreactMessage(messageId, emoji),
+      [this](const ChatMessage& m) { _upsertMessage(m); });
 }
 
 void TextChannelController::setReply(const ChatMessage& message) {
@@ -392,12 +392,11 @@ void TextChannelController::clearReply() {
 QCoro::Task<QList<ChatMessage>> TextChannelController::search(QString query) {
   const QString trimmed = query.trimmed();
   if (!state().channel || trimmed.isEmpty()) co_return QList<ChatMessage>{};
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   try {
-    co_return co_await services_.api()->searchMessages(state().channel->id, trimmed);
+    co_return co_await ref().read(apiClientProvider)->searchMessages(state().channel->id, trimmed);
   } catch (...) {
-    if (isCurrent(generation, alive)) setError(std::current_exception());
+    if (guard.current()) _setError(std::current_exception());
     throw;
   }
 }
@@ -406,23 +405,30 @@ QCoro::Task<QList<ChatMessage>> TextChannelController::search(QString query) {
 
 QCoro::Task<void> TextChannelController::_markReadLatest() {
   if (!state().channel) co_return;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   std::optional<QString> lastId;
-  if (!state().messages.isEmpty()) lastId = state().messages.at(state().messages.size() - 1).id;
+  if (!store_->isEmpty()) lastId = store_->at(store_->size() - 1).id();
   try {
-    co_await services_.api()->markChannelRead(state().channel->id, lastId);
-    if (alive.expired()) co_return;
-    if (services_.readMarkerMoved) services_.readMarkerMoved();
+    co_await ref().read(apiClientProvider)->markChannelRead(state().channel->id, lastId);
+    // The marker moved on the server even when another channel opened meanwhile.
+    if (guard.alive()) ref().invalidate(channelsProvider);
   } catch (...) {
     // The marker is best effort.
   }
 }
 
-void TextChannelController::_handleRealtimeEvent(const QString& eventName, const Json& payload) {
+void TextChannelController::applyRealtimeEvent(const QString& name, const Json& payload) {
+  _handleRealtimeEvent(name, payload);
+}
+
+void TextChannelController::applyRealtimeMessage(const QString& name, ChatMessage message) {
+  _mergeRealtimeMessage(name, std::move(message));
+}
+
+void TextChannelController::_handleRealtimeEvent(const QString& name, const Json& payload) {
   if (!payload.is_object()) return;
-  const QString name = eventName.toLower();
   // Only the server speaks here; other clients' events are not trusted.
-  if (name.startsWith(QLatin1String("client-"))) return;
+  if (name.startsWith(QLatin1String("client-"), Qt::CaseInsensitive)) return;
   const Json* data = &payload;
   if (const auto m = payload.find("message"); m != payload.end()) {
     data = &*m;
@@ -430,11 +436,11 @@ void TextChannelController::_handleRealtimeEvent(const QString& eventName, const
     data = &*d;
   }
 
-  if (name.contains(QLatin1String("deleted"))) {
+  if (name.contains(QLatin1String("deleted"), Qt::CaseInsensitive)) {
     const Json& source = data->is_object() ? *data : payload;
     QString id = textValue(source, "id");
     if (id.isEmpty()) id = textValue(source, "message_id");
-    if (!id.isEmpty()) removeEverywhere(id);
+    if (!id.isEmpty()) _removeEverywhere(id);
     return;
   }
   if (!data->is_object() || !state().channel) return;
@@ -442,39 +448,46 @@ void TextChannelController::_handleRealtimeEvent(const QString& eventName, const
   try {
     message = ChatMessage::fromJson(*data);
   } catch (const std::exception& e) {
-    qCWarning(lcChat) << "realtime event" << eventName << "skipped:" << e.what();
+    qCWarning(lcChat) << "realtime event" << name << "skipped:" << e.what();
     return;
   }
-  if (message.id.isEmpty() || message.channelId != state().channel->id) return;
+  _mergeRealtimeMessage(name, std::move(message));
+}
+
+void TextChannelController::_mergeRealtimeMessage(const QString& name, ChatMessage message) {
+  if (message.id.isEmpty() || !state().channel || message.channelId != state().channel->id) {
+    return;
+  }
+  const bool changesPins = name.contains(QLatin1String("reaction"), Qt::CaseInsensitive) ||
+                           name.contains(QLatin1String("updated"), Qt::CaseInsensitive);
+  if (!changesPins) {
+    _mergeMessage(std::move(message), {});
+    _publish({});
+    return;
+  }
   _upsertMessage(message);
-  if (name.contains(QLatin1String("reaction")) || name.contains(QLatin1String("updated"))) {
-    if (message.pinnedAt) {
-      _upsertPinned(message);
-    } else {
-      QList<ChatMessage> pins = state().pinnedMessages;
-      if (pins.removeIf([&](const ChatMessage& p) { return p.id == message.id; }) > 0) {
-        setState(state().copyWith({.pinnedMessages = pins}));
-      }
-    }
+  if (message.pinnedAt) {
+    _upsertPinned(message);
+  } else if (QList<ChatMessage> pins = state().pinnedMessages; removePin(pins, message.id)) {
+    setState(state().copyWith({.pinnedMessages = pins}));
   }
 }
 
 QCoro::Task<void> TextChannelController::_backfill() {
   if (!state().channel || backfilling_) co_return;
   backfilling_ = true;
-  const quint64 generation = generation_;
-  const auto alive = lifetime();
+  const Guard guard = _guard();
   try {
-    const MessagePage page = co_await services_.api()->messagePage(state().channel->id);
-    if (isCurrent(generation, alive)) {
-      MessageList list = state().messages;
-      for (const ChatMessage& m : page.messages) list = _mergeMessage(list, m);
-      setState(state().copyWith({.messages = list}));
+    const MessagePage page =
+        co_await ref().read(apiClientProvider)->messagePage(state().channel->id);
+    if (guard.current()) {
+      for (const ChatMessage& m : page.messages) _mergeMessage(m, {});
+      _publish({});
     }
   } catch (...) {
     // A refetch is best effort; the next reconnection tries again.
   }
-  if (!alive.expired()) backfilling_ = false;
+  if (guard.alive()) backfilling_ = false;
 }
 
 }  // namespace qorvel

@@ -1,36 +1,28 @@
 #pragma once
 
 #include "base/json/json.h"
-#include "core/api/api_client.h"
-#include "core/models/app_user.h"
 #include "core/models/prepared_image.h"
-#include "core/realtime/chat_realtime_client.h"
 #include "features/chat/text_channel_state.h"
 #include "platform/state/state.h"
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace qorvel {
 
+class ChatRealtimeClient;
+class MessageStore;
+
 // Everything the text channel screen shows about the open text channel, for the
-// whole application: one open channel at a time.
+// whole application: one open channel at a time. It reads the REST client, the
+// session, the signed-in user and the realtime endpoints from their providers.
 class TextChannelController : public state::Notifier<TextChannelState> {
  public:
-  // What the controller reads from the rest of the application.
-  struct Services {
-    std::function<std::shared_ptr<ApiClient>()> api;
-    std::function<std::optional<QString>()> token;
-    std::function<std::optional<AppUser>()> user;
-    std::function<void()> readMarkerMoved;                  // channel lists refetch unread counts
-    std::optional<ChatRealtimeClient::Endpoints> realtime;  // none: from the app configuration
-  };
-
-  TextChannelController();  // wired to the application's providers
-  explicit TextChannelController(Services services);
+  TextChannelController();
   ~TextChannelController() override;
 
   TextChannelState build() override;
@@ -51,25 +43,55 @@ class TextChannelController : public state::Notifier<TextChannelState> {
   void clearReply();
   QCoro::Task<QList<ChatMessage>> search(QString query);
 
-  // The socket's event callback (public for the benchmark and tests).
-  void _handleRealtimeEvent(const QString& name, const Json& payload);
+  // The loaded messages; views follow their row changes instead of the whole list.
+  const MessageStore& messageStore() const { return *store_; }
 
-  static MessageList _mergeMessage(const MessageList& list, const ChatMessage& message);
+  // What the socket's event callback does, for benchmarks: the whole event, or only its
+  // second half with the message already read.
+  void applyRealtimeEvent(const QString& name, const Json& payload);
+  void applyRealtimeMessage(const QString& name, ChatMessage message);
 
  private:
+  void _handleRealtimeEvent(const QString& name, const Json& payload);
+  void _mergeRealtimeMessage(const QString& name, ChatMessage message);
+
+  // What a coroutine started for: it writes only while that is still current.
+  class Guard {
+   public:
+    bool alive() const { return !alive_.expired(); }
+    bool current() const { return alive() && generation_ == *live_; }
+
+   private:
+    friend class TextChannelController;
+    std::weak_ptr<void> alive_;
+    quint64 generation_ = 0;
+    const quint64* live_ = nullptr;
+  };
+  Guard _guard() const;
+
+  // How a message from the server meets the list (see _mergeMessage).
+  struct Merge {
+    QString alsoId{};      // an entry with this id matches too (the optimistic copy)
+    bool replace = true;   // false: an entry already there stays as it is
+    bool confirm = true;   // pending and failed cleared, the entry's client id kept
+  };
+  // The one way a message enters the list: the first entry with its id, its client id or
+  // `alsoId` is replaced by it, else it is appended. Returns its row.
+  int _mergeMessage(ChatMessage message, const Merge& rule);
+  void _upsertMessage(const ChatMessage& message);
+  void _upsertPinned(const ChatMessage& message);
+  void _removeEverywhere(const QString& id);
+  void _publish(TextChannelState::Changes changes);
+
   QCoro::Task<bool> _deliver(ChatMessage local, std::optional<QString> replyToId);
   QCoro::Task<void> _markReadLatest();
   QCoro::Task<void> _backfill();
-  void _upsertMessage(const ChatMessage& message);
-  void _upsertPinned(const ChatMessage& message);
-  void removeEverywhere(const QString& id);
   // Runs one message operation whose server answer is merged by `apply`.
-  QCoro::Task<bool> messageOperation(QCoro::Task<ChatMessage> request,
-                                     std::function<void(const ChatMessage&)> apply);
-  bool isCurrent(quint64 generation, const std::weak_ptr<void>& alive) const;
-  void setError(std::exception_ptr error);
+  QCoro::Task<bool> _messageOperation(QCoro::Task<ChatMessage> request,
+                                      std::function<void(const ChatMessage&)> apply);
+  void _setError(std::exception_ptr error);
 
-  Services services_;
+  std::shared_ptr<MessageStore> store_;
   std::shared_ptr<ChatRealtimeClient> realtime_;  // shared with the disposal hook
   bool backfilling_ = false;
   quint64 generation_ = 0;  // changes with every open: a late answer never lands elsewhere

@@ -3,18 +3,19 @@
 #include "core/models/channel.h"
 #include "core/models/chat_message.h"
 #include "core/models/message_reply.h"
-#include "features/chat/message_list.h"
+#include "features/chat/message_store.h"
 
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace qorvel {
 
 // What the text channel screen shows of the open channel.
 struct TextChannelState {
-  std::optional<Channel> channel{};
+  std::shared_ptr<const Channel> channel{};  // shared: states are copied on every change
   MessageList messages{};                 // oldest first
   QList<ChatMessage> pinnedMessages{};    // server order; a new pin goes first
   bool loading = false;

@@ -39,6 +39,27 @@ TEST(PusherFrame, ReadsChannelAndRejectsNonFrames) {
   }
 }
 
+TEST(PusherFrame, ReadsTheFrameAsItsWholeDocumentWould) {
+  // Key order, escapes, nested values under other keys, non-text event or channel.
+  const char* texts[] = {
+      R"({"data":"{\"a\":\"\\u00e9\\n\"}","channel":"c","event":"e"})",
+      R"({"event":"e","extra":{"event":"inner","data":[1,{"x":"y"}]},"data":"{\"k\":1}"})",
+      R"({"event":"e","channel":7,"data":"{}"})",
+      R"({"event":"\u6d88\u606f","data":"\"text in text\""})",
+      R"({"event":"e","data":null})",
+      R"({"event":"e","data":"{\"k\":1}","data":"[2]"})",
+      R"( { "event" : "e" , "data" : 12 } )",
+  };
+  for (const char* text : texts) {
+    const auto frame = parseFrame(QString::fromUtf8(text));
+    const Json whole = Json::parse(text);
+    ASSERT_TRUE(frame) << text;
+    EXPECT_EQ(frame->event.toStdString(), whole["event"].get<std::string>()) << text;
+    EXPECT_EQ(frame->channel.isEmpty(), !whole["channel"].is_string()) << text;
+    EXPECT_EQ(frame->data, decodeData(whole.value("data", Json()))) << text;
+  }
+}
+
 TEST(PusherFrame, EncodesClientFrames) {
   EXPECT_EQ(encodeFrame(QStringLiteral("pusher:ping"), Json::object()),
             QStringLiteral(R"({"event":"pusher:ping","data":{}})"));

@@ -134,5 +134,18 @@ TEST(JsonReadTest, UnparsableTimesGiveNone) {
   EXPECT_EQ(json::time(Json::parse(R"({"t": 1700000000})"), {"t"}), std::nullopt);
 }
 
+// The common server form is read by a short path; it must agree with the general reader.
+TEST(JsonReadTest, CommonTimeFormAgreesWithTheGeneralReader) {
+  for (const char* text :
+       {"2026-12-15T10:11:00Z", "2026-12-15T10:11:00.123Z", "2026-12-15t10:11:00.5z",
+        "2026-12-15 10:11:00", "2026-12-15T10:11:00.123456+08:00", "2026-12-15T10:11:00-03:30",
+        "2024-02-29T23:59:59Z", "2023-02-29T00:00:00Z", "2026-12-15T24:00:00Z",
+        "2026-12-15T10:11:00+24:00", "2026-12-15T10:11:00.Z", "2026-12-15T10:11:00+0800",
+        "2026-12-15T10:11Z", "+2026-12-15T10:11:00Z"}) {
+    const Json value(text);
+    EXPECT_EQ(json::time(&value), json::parseIsoTime(QString::fromLatin1(text))) << text;
+  }
+}
+
 }  // namespace
 }  // namespace qorvel

@@ -1,5 +1,10 @@
 #include "features/chat/text_channel_controller.h"
 
+#include "core/api/api_providers.h"
+#include "core/auth/auth_controller.h"
+#include "core/realtime/realtime_endpoints_provider.h"
+#include "features/channels/channels_provider.h"
+
 #include "tests/support/await_task.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_pusher_server.h"
@@ -39,29 +44,46 @@ Channel channelWithId(const QString& id) {
   return c;
 }
 
+// Signed in as "Ann" without restoring anything.
+class SignedInAuth : public AuthController {
+ public:
+  AuthState build() override {
+    AuthState s;
+    s.status = AuthStatus::signedIn;
+    AppUser user;
+    user.id = "u1";
+    user.nickname = "Ann";
+    s.user = user;
+    return s;
+  }
+};
+
 class TextChannelControllerTest : public ::testing::Test {
  protected:
   TextChannelControllerTest()
-      : container({textChannelProvider.overrideWith([this] {
-          TextChannelController::Services services;
-          auto api =
-              std::make_shared<ApiClient>([] { return std::optional<QString>("tok"); },
-                                          [](const QString&) {}, http.url("/api/v1").toString());
-          services.api = [api] { return api; };
-          services.token = [] { return std::optional<QString>("tok"); };
-          services.user = [] {
-            AppUser user;
-            user.id = "u1";
-            user.nickname = "Ann";
-            return std::optional<AppUser>(user);
-          };
-          services.readMarkerMoved = [this] { ++readMarkerMoves; };
-          services.realtime = ChatRealtimeClient::Endpoints{
-              .socketUrl = QUrl(pusher.origin().toString() + "/app/test-key"),
-              .authorizationUrl = http.url("/broadcasting/auth"),
-              .reconnectDelay = 10ms};
-          return std::make_unique<TextChannelController>(services);
-        })}) {
+      : container({
+            apiSessionProvider.overrideWith([](state::Ref&) {
+              auto session = std::make_shared<ApiSession>();
+              session->token = "tok";
+              return session;
+            }),
+            apiClientProvider.overrideWith([this](state::Ref&) {
+              return std::make_shared<ApiClient>([] { return std::optional<QString>("tok"); },
+                                                 [](const QString&) {},
+                                                 http.url("/api/v1").toString());
+            }),
+            authProvider.overrideWith([] { return std::make_unique<SignedInAuth>(); }),
+            realtimeEndpointsProvider.overrideWithValue(ChatRealtimeClient::Endpoints{
+                .socketUrl = QUrl(pusher.origin().toString() + "/app/test-key"),
+                .authorizationUrl = http.url("/broadcasting/auth"),
+                .reconnectDelay = 10ms}),
+            // Every rebuild after the first is a refetch asked for by the read marker.
+            channelsProvider.overrideWith([this](state::Ref) -> QCoro::Task<QList<Channel>> {
+              ++channelListFetches;
+              co_return QList<Channel>{};
+            }),
+        }) {
+    channelsWatch = container.listen(channelsProvider, [](const auto&) {});
     http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "test-key:sig"}}));
     for (const char* id : {"c1", "c2"}) {
       const QByteArray base = QByteArray("/api/v1/channels/") + id;
@@ -103,10 +125,13 @@ class TextChannelControllerTest : public ::testing::Test {
     return n;
   }
 
+  int readMarkerMoves() const { return channelListFetches - 1; }
+
   FakeHttpServer http;
   FakePusherServer pusher;
-  int readMarkerMoves = 0;
+  int channelListFetches = 0;
   state::Container container;
+  state::Subscription channelsWatch;
 };
 
 TEST_F(TextChannelControllerTest, OpenShowsTheFirstPageMarksReadAndSubscribes) {
@@ -122,7 +147,7 @@ TEST_F(TextChannelControllerTest, OpenShowsTheFirstPageMarksReadAndSubscribes) {
   EXPECT_FALSE(s.error);
   ASSERT_EQ(requestsTo("PUT", "/api/v1/channels/c1/read"), 1);
   EXPECT_TRUE(http.lastRequest().json().dump().find("m2") != std::string::npos);
-  EXPECT_EQ(readMarkerMoves, 1);
+  EXPECT_EQ(readMarkerMoves(), 1);
   EXPECT_TRUE(waitFor([&] {
     return pusher.connectionCount() == 1 &&
            pusher.connection(0).channels.contains("private-channels.c1");

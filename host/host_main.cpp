@@ -5,6 +5,7 @@
 #include "host/channels/desktop_shell_handler.h"
 #include "host/channels/window_style_handler.h"
 #include "host/host_window.h"
+#include "host/program_icon.h"
 #include "host/tray/qt_tray_shell.h"
 #include "host/tray/system_tray_icon_backend.h"
 #include "platform/channels/messenger.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
-#include <QStyle>
 #include <QTimer>
 
 #include <memory>
@@ -42,6 +42,8 @@ struct Utf8Arguments {
 int runHost(int argc, char** argv) {
   const Utf8Arguments arguments(argc, argv);
   QApplication application(argc, argv);
+  // Settings and data live under the program's own name.
+  QApplication::setOrganizationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QORVEL_VERSION));
 
@@ -51,9 +53,10 @@ int runHost(int argc, char** argv) {
   WindowStyleHandler windowStyle(link.host(), &window);
   // Only the tray shell's quit ends the program; hiding to the tray is no exit.
   QApplication::setQuitOnLastWindowClosed(false);
-  QIcon trayIcon = QApplication::windowIcon();
-  if (trayIcon.isNull()) trayIcon = application.style()->standardIcon(QStyle::SP_ComputerIcon);
-  QtTrayShell trayShell(&window, std::make_unique<SystemTrayIconBackend>(trayIcon));
+  // The program's icon is the window's and the tray's; when it can't be read, none.
+  const QIcon programIcon = loadProgramIcon(programIconPath());
+  QApplication::setWindowIcon(programIcon);
+  QtTrayShell trayShell(&window, std::make_unique<SystemTrayIconBackend>(programIcon));
   DesktopShellHandler desktopShell(link.host(), &trayShell);
   trayShell.setCloseRequestHandler([&desktopShell] { desktopShell.requestClose(); });
 

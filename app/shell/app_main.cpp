@@ -1,7 +1,9 @@
 #include "shell/app_main.h"
 
+#include "base/config/app_config.h"
 #include "base/config/program_arguments.h"
 #include "base/logging/crash_logging.h"
+#include "base/logging/log_categories.h"
 #include "core/desktop_shell/desktop_shell_bootstrap.h"
 #include "core/desktop_shell/window_manager_provider.h"
 #include "core/images/image_file_picker.h"
@@ -18,6 +20,12 @@
 namespace qorvel {
 
 int appMain(channels::Messenger* messenger, QWidget* content, const QStringList& arguments) {
+  // An address override that is set but refused must not fall back to the
+  // production hosts behind the developer's back.
+  if (const QStringList refused = AppConfig::refusedOverrides(); !refused.isEmpty()) {
+    for (const QString& line : refused) qCCritical(lcConfig).noquote() << line;
+    return 1;
+  }
   // 1. The toolkit binding is the host's QApplication, already running.
   // 2. The error log.
   installCrashLogging();

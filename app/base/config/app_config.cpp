@@ -14,17 +14,33 @@ bool isLoopbackHost(const QString& host) {
   return !address.isNull() && address.isLoopback();
 }
 
-// The override in `variable` when it is a sound address (scheme `secure`, or
-// `plain` to a loopback host), without a trailing "/"; else empty.
-QString acceptedOverride(const char* variable, const QString& secure, const QString& plain) {
+struct OverrideRule {
+  const char* variable;
+  const char* secure;
+  const char* plain;
+};
+
+constexpr OverrideRule kApiRule{"QORVEL_API_URL", "https", "http"};
+constexpr OverrideRule kWebRule{"QORVEL_WEB_URL", "https", "http"};
+constexpr OverrideRule kRealtimeRule{"QORVEL_REALTIME_URL", "wss", "ws"};
+
+bool isSound(const QUrl& url, const OverrideRule& rule) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() &&
+         !url.hasFragment() &&
+         (scheme == QLatin1String(rule.secure) ||
+          (scheme == QLatin1String(rule.plain) && isLoopbackHost(url.host())));
+}
+
+// The override when it is a sound address, without a trailing "/"; else empty.
+QString acceptedOverride(const OverrideRule& rule) {
+  const char* variable = rule.variable;
+  const QString secure = QLatin1String(rule.secure);
+  const QString plain = QLatin1String(rule.plain);
   const QString value = qEnvironmentVariable(variable).trimmed();
   if (value.isEmpty()) return {};
   const QUrl url(value, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  const bool sound = url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() &&
-                     !url.hasQuery() && !url.hasFragment() &&
-                     (scheme == secure || (scheme == plain && isLoopbackHost(url.host())));
-  if (!sound) {
+  if (!isSound(url, rule)) {
     // The value itself is not logged: it may carry a secret.
     qCWarning(lcConfig, "%s ignored (only %s, or %s to a loopback host, is allowed)", variable,
               qPrintable(secure), qPrintable(plain));
@@ -38,8 +54,7 @@ QString acceptedOverride(const char* variable, const QString& secure, const QStr
 }  // namespace
 
 QString AppConfig::apiUrl() {
-  const QString override =
-      acceptedOverride("QORVEL_API_URL", QStringLiteral("https"), QStringLiteral("http"));
+  const QString override = acceptedOverride(kApiRule);
   if (!override.isEmpty()) return override;
   return QStringLiteral("https://" QORVEL_API_HOST "/api/v1");
 }
@@ -51,17 +66,29 @@ QString AppConfig::reverbAuthorizationUrl() {
 }
 
 QString AppConfig::webUrl() {
-  const QString override =
-      acceptedOverride("QORVEL_WEB_URL", QStringLiteral("https"), QStringLiteral("http"));
+  const QString override = acceptedOverride(kWebRule);
   if (!override.isEmpty()) return override;
   return QStringLiteral("https://" QORVEL_WEB_HOST);
 }
 
 QString AppConfig::realtimeUrl() {
-  const QString override =
-      acceptedOverride("QORVEL_REALTIME_URL", QStringLiteral("wss"), QStringLiteral("ws"));
+  const QString override = acceptedOverride(kRealtimeRule);
   if (!override.isEmpty()) return override;
   return QStringLiteral("wss://" QORVEL_API_HOST ":443/app/" QORVEL_PUSHER_KEY);
+}
+
+QStringList AppConfig::refusedOverrides() {
+  QStringList lines;
+  for (const OverrideRule& rule : {kApiRule, kRealtimeRule, kWebRule}) {
+    const QString value = qEnvironmentVariable(rule.variable).trimmed();
+    if (value.isEmpty() || isSound(QUrl(value, QUrl::StrictMode), rule)) continue;
+    lines << QStringLiteral(
+                 "%1 is set but refused: only %2://, or %3:// to a loopback host (127.0.0.0/8, "
+                 "::1, localhost), with no user, query or fragment, is accepted")
+                 .arg(QLatin1String(rule.variable), QLatin1String(rule.secure),
+                      QLatin1String(rule.plain));
+  }
+  return lines;
 }
 
 }  // namespace qorvel

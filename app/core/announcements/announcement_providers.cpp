@@ -1,5 +1,7 @@
 #include "core/announcements/announcement_providers.h"
 
+#include <QCoreApplication>
+
 #include "core/api/api_providers.h"
 
 namespace qorvel {
@@ -33,7 +35,10 @@ const state::FutureProvider<AppVersionInfo> appVersionInfoProvider(
 
 const state::FutureProvider<PackageInfo> packageInfoProvider(
     [](Ref) -> QCoro::Task<PackageInfo> {
-      co_return PackageInfo::fromVersionText(QStringLiteral(QORVEL_VERSION));
+      // The running program's version, as the host set it; the build's own without a host.
+      const QString running = QCoreApplication::applicationVersion();
+      co_return PackageInfo::fromVersionText(running.isEmpty() ? QStringLiteral(QORVEL_VERSION)
+                                                               : running);
     },
     AutoDispose::no);
 
@@ -53,8 +58,8 @@ state::Subscription listenUpdateCheck(
     state::Container& container, std::function<void(std::optional<UpdateCheckResult>)> onResult) {
   return container.listen(
       updateCheckProvider,
-      [onResult = std::move(onResult)](
-          const state::AsyncValue<std::optional<UpdateCheckResult>>& value) {
+      [onResult =
+           std::move(onResult)](const state::AsyncValue<std::optional<UpdateCheckResult>>& value) {
         const auto* result = value.valueOrNull();
         onResult(result ? *result : std::nullopt);
       },

@@ -3,14 +3,15 @@
 #include "base/async/detached.h"
 #include "base/errors/errors.h"
 #include "core/api/api_error_text.h"
+#include "core/api/one_shot_body.h"
 
 #include <QCoroNetworkReply>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 namespace qorvel {
 
@@ -71,6 +72,19 @@ QByteArray imageContentType(const QString& fileName) {
   return "application/octet-stream";
 }
 
+// Sends a request with a body exactly once: a connection lost before the reply
+// is reported as a failure, never silently sent again.
+QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest request, const char* verb,
+                        QByteArray body) {
+  request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+  // Without this Qt keeps its own copy of the body to send again.
+  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+  auto* once = new OneShotBody(std::move(body));
+  QNetworkReply* reply = manager.sendCustomRequest(request, verb, once);
+  once->setParent(reply);
+  return reply;
+}
+
 }  // namespace
 
 QString pathSegment(const QString& id) {
@@ -120,9 +134,12 @@ QCoro::Task<ApiReply> ApiHttp::send(const char* verb, QString path, std::optiona
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     payload = QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace));
   }
-  QNetworkReply* reply = qstrcmp(verb, "GET") == 0 && !body
-                             ? manager_->get(request)
-                             : manager_->sendCustomRequest(request, verb, payload);
+  QNetworkReply* reply = nullptr;
+  if (qstrcmp(verb, "GET") == 0 && !body) {
+    reply = manager_->get(request);
+  } else {
+    reply = sendOnce(*manager_, request, verb, std::move(payload));
+  }
   co_return co_await finish(reply, token);
 }
 
@@ -130,23 +147,27 @@ QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, Q
                                         QString fileName, QByteArray bytes) {
   const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
   QNetworkRequest request = makeRequest(path, {}, token);
-  auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-  for (const FormField& field : fields) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"").arg(headerSafe(field.name)));
-    part.setBody(field.value.toUtf8());
-    form->append(part);
-  }
-  QHttpPart filePart;
-  filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                     QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                         .arg(headerSafe(fileField), headerSafe(fileName)));
-  filePart.setHeader(QNetworkRequest::ContentTypeHeader, imageContentType(fileName));
-  filePart.setBody(bytes);
-  form->append(filePart);
-  QNetworkReply* reply = manager_->post(request, form.get());
-  form.release()->setParent(reply);  // the form lives as long as its upload
+  // Written out here rather than by QHttpMultiPart, whose body Qt would send
+  // again by itself after a dropped connection.
+  const QByteArray boundary = "qorvel-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+  QByteArray body;
+  const auto appendPart = [&](const QByteArray& disposition, const QByteArray& contentType,
+                              const QByteArray& content) {
+    body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+    if (!contentType.isEmpty()) body += "Content-Type: " + contentType + "\r\n";
+    body += "\r\n" + content + "\r\n";
+  };
+  for (const FormField& field : fields)
+    appendPart(QStringLiteral("form-data; name=\"%1\"").arg(headerSafe(field.name)).toUtf8(), {},
+               field.value.toUtf8());
+  appendPart(QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                 .arg(headerSafe(fileField), headerSafe(fileName))
+                 .toUtf8(),
+             imageContentType(fileName), bytes);
+  body += "--" + boundary + "--\r\n";
+  request.setHeader(QNetworkRequest::ContentTypeHeader,
+                    QByteArray("multipart/form-data; boundary=\"" + boundary + "\""));
+  QNetworkReply* reply = sendOnce(*manager_, std::move(request), "POST", std::move(body));
   co_return co_await finish(reply, token);
 }
 

@@ -3,6 +3,7 @@
 #include "core/auth/auth_hooks.h"
 
 #include "base/async/detached.h"
+#include "base/async/within_time.h"
 #include "base/errors/errors.h"
 #include "core/api/api_providers.h"
 #include "core/auth/token_store.h"
@@ -14,6 +15,9 @@
 namespace qorvel {
 
 const state::NotifierProvider<AuthController> authProvider;
+const state::Provider<std::chrono::milliseconds> tokenStoreWaitProvider([](state::Ref&) {
+  return std::chrono::milliseconds(3000);
+});
 const state::Provider<AuthHooks> authHooksProvider([](state::Ref&) { return AuthHooks{}; });
 
 AuthState AuthController::build() {
@@ -40,7 +44,7 @@ QCoro::Task<void> AuthController::_restore() {
   auto api = ref().read(apiClientProvider);
   std::optional<QString> token;
   try {
-    token = co_await store->read();
+    token = co_await withinTime(store->read(), ref().read(tokenStoreWaitProvider));
   } catch (const std::exception& e) {
     // An unreadable store counts as no stored token.
     qCWarning(lcAuth).noquote() << "token store read failed:" << e.what();
@@ -79,7 +83,7 @@ QCoro::Task<bool> AuthController::submit(QString nickname, QString password, boo
     AuthResult result = co_await api->authenticate(nickname.trimmed(), password, registering);
     if (alive.expired()) co_return false;
     try {
-      co_await store->write(result.token);
+      co_await withinTime(store->write(result.token), ref().read(tokenStoreWaitProvider));
     } catch (const std::exception& e) {
       // The session still works; the token lives in memory for this run only.
       qCWarning(lcAuth).noquote() << "token store write failed:" << e.what();
@@ -160,7 +164,7 @@ QCoro::Task<void> AuthController::_forgetToken() {
   auto store = ref().read(tokenStoreProvider);
   ref().read(apiSessionProvider)->token = std::nullopt;
   try {
-    co_await store->clear();
+    co_await withinTime(store->clear(), ref().read(tokenStoreWaitProvider));
   } catch (const std::exception& e) {
     qCWarning(lcAuth).noquote() << "token store clear failed:" << e.what();
   }

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,5 +30,9 @@ class TokenStore {
 
 // The one store of the run: the platform's protected store.
 extern const state::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
+
+// How long sign-in waits for the store: a desktop may ask the user to create or
+// unlock a keyring and never answer. Past it the token lives in memory for this run.
+extern const state::Provider<std::chrono::milliseconds> tokenStoreWaitProvider;
 
 }  // namespace qorvel

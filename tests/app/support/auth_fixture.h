@@ -28,6 +28,7 @@ class AuthFixture : public ::testing::Test {
     container = std::make_unique<state::Container>(std::vector<state::Override>{
         tokenStoreProvider.overrideWithValue(store),
         authHooksProvider.overrideWithValue(shellAuthHooks()),
+        tokenStoreWaitProvider.overrideWithValue(std::chrono::milliseconds(300)),
         apiClientProvider.overrideWith([base](state::Ref& ref) {
           std::weak_ptr<ApiSession> session = ref.read(apiSessionProvider);
           return std::make_shared<ApiClient>(

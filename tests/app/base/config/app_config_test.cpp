@@ -66,6 +66,22 @@ TEST(AppConfigTest, OverridesOnlySecureOrLoopback) {
   }
 }
 
+TEST(AppConfigTest, ARefusedOverrideIsReportedByNameAndAnAcceptedOneIsNot) {
+  EXPECT_TRUE(AppConfig::refusedOverrides().isEmpty());
+  ScopedEnv api("QORVEL_API_URL", "http://example.org/api/v1");
+  ScopedEnv web("QORVEL_WEB_URL", "http://127.0.0.1:9999");
+  ScopedEnv realtime("QORVEL_REALTIME_URL", "ws://127.0.0.1:6001/app/key?x=1");
+  const QStringList refused = AppConfig::refusedOverrides();
+  ASSERT_EQ(refused.size(), 2);
+  EXPECT_TRUE(refused[0].startsWith("QORVEL_API_URL is set but refused"))
+      << refused[0].toStdString();
+  EXPECT_TRUE(refused[0].contains("http:// to a loopback host"));
+  EXPECT_TRUE(refused[0].contains("no user, query or fragment"));
+  EXPECT_TRUE(refused[1].startsWith("QORVEL_REALTIME_URL")) << refused[1].toStdString();
+  // The value itself may carry a secret: it is never repeated.
+  EXPECT_FALSE(refused.join(' ').contains("example.org"));
+}
+
 TEST(AppConfigTest, AuthorizationAddressSitsAtTheOverriddenHostRoot) {
   ScopedEnv env("QORVEL_API_URL", "http://127.0.0.1:8123/api/v1");
   EXPECT_EQ(AppConfig::reverbAuthorizationUrl(),

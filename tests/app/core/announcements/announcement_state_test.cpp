@@ -2,6 +2,7 @@
 #include "core/announcements/announcement_providers.h"
 #include "core/announcements/announcement_selection.h"
 #include "core/announcements/dismissed_announcements.h"
+#include "tests/support/await_task.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -121,6 +122,15 @@ TEST(PackageInfoTest, SplitsAtTheFirstPlus) {
             (PackageInfo{.version = QStringLiteral("1.0.6"), .buildNumber = QStringLiteral("16")}));
   EXPECT_EQ(PackageInfo::fromVersionText(QStringLiteral("1.0.6")),
             (PackageInfo{.version = QStringLiteral("1.0.6"), .buildNumber = {}}));
+}
+
+TEST(PackageInfoTest, TheInstalledVersionIsTheBuildsVersionWithoutItsBuildNumber) {
+  // A server whose minimum is 1.0.0 must not lock this build out.
+  state::Container container;
+  const PackageInfo info = qorvel::testing::awaitTask(container.future(packageInfoProvider));
+  EXPECT_EQ(info.version, QStringLiteral("1.0.6"));
+  EXPECT_EQ(info.buildNumber, QStringLiteral("16"));
+  EXPECT_EQ(QStringLiteral(QORVEL_VERSION), QStringLiteral("1.0.6+16"));
 }
 
 class UpdateCheckProviderTest : public ::testing::Test {

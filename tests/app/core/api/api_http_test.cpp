@@ -60,6 +60,27 @@ TEST_F(ApiHttpTest, FailuresWithoutUsableBodyOrReplyReadRequestFailed) {
   EXPECT_FALSE(dropped->status().has_value());
 }
 
+TEST_F(ApiHttpTest, ARequestThatIsNotIdempotentIsSentOnceWhenTheConnectionDrops) {
+  // Qt's HTTP layer would send these again by itself; the user's registration
+  // must not answer "taken" for the account the first attempt made.
+  server.on("POST", "/api/v1/auth/register", ScriptedReply::dropped());
+  server.on("PATCH", "/api/v1/me", ScriptedReply::dropped());
+  server.on("DELETE", "/api/v1/messages/m1", ScriptedReply::dropped());
+  server.on("POST", "/api/v1/me/avatar", ScriptedReply::dropped());
+  const auto registration = asTransportFailure(
+      failureOf(api.authenticate(QStringLiteral("ann"), QStringLiteral("pw123456"), true)));
+  ASSERT_TRUE(registration);
+  EXPECT_EQ(registration->inner().message(), QStringLiteral("请求失败"));
+  EXPECT_EQ(server.requestCount(), 1);
+  EXPECT_TRUE(asTransportFailure(failureOf(api.updateProfile(QStringLiteral("Ann")))));
+  EXPECT_EQ(server.requestCount(), 2);
+  EXPECT_TRUE(asTransportFailure(failureOf(api.deleteMessage(QStringLiteral("m1")))));
+  EXPECT_EQ(server.requestCount(), 3);
+  EXPECT_TRUE(asTransportFailure(
+      failureOf(api.uploadAvatar(PreparedImage{QByteArray(64, 'x'), QStringLiteral("a.jpg")}))));
+  EXPECT_EQ(server.requestCount(), 4);
+}
+
 TEST_F(ApiHttpTest, RefusedConnectionIsAConnectionFailure) {
   quint16 closedPort = 0;
   {

@@ -109,6 +109,20 @@ TEST_F(AuthControllerTest, AFailingStoreWriteStillSignsInForThisRun) {
   EXPECT_FALSE(store->token.has_value());
 }
 
+TEST_F(AuthControllerTest, AKeyringThatNeverAnswersDelaysSignInOnlyByTheBound) {
+  store->hang = true;
+  store->token = QStringLiteral("never-read");
+  restore();  // the unanswered read counts as no stored token
+  EXPECT_EQ(auth().status, AuthStatus::signedOut);
+  EXPECT_EQ(server.requestCount(), 0);
+
+  server.on("POST", "/api/v1/auth/login",
+            ScriptedReply::json({{"data", {{"token", "t-1"}, {"user", userJson("u1", "Ann")}}}}));
+  EXPECT_TRUE(awaitTask(controller().submit("Ann", "pw", false), 3000));
+  EXPECT_EQ(auth().status, AuthStatus::signedIn);
+  EXPECT_EQ(session().token, "t-1");  // in memory for this run
+}
+
 TEST_F(AuthControllerTest, SignOutHappensEvenWhenLogoutFails) {
   store->token = QStringLiteral("stored");
   server.on("GET", "/api/v1/me", ScriptedReply::json({{"data", userJson("u1", "Ann")}}));

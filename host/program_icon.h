@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace qorvel::host {
+
+// The brand icon the build places beside the program.
+QString programIconPath();
+
+// The window's and the tray's icon, or a null icon when the file can't be read.
+// Read as PNG directly, so no image-format plug-in is loaded for it.
+QIcon loadProgramIcon(const QString& path);
+
+}  // namespace qorvel::host

@@ -1,0 +1,31 @@
+#include "host/program_icon.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qorvel::host {
+namespace {
+
+TEST(ProgramIcon, ReadsThePngAndGivesNothingWhenItCannotBeRead) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("icon.png");
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(png, "PNG"));
+  const QString notPng = dir.filePath("broken.png");
+  QFile broken(notPng);
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not an image");
+  broken.close();
+
+  const QIcon icon = loadProgramIcon(png);
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes().value(0), QSize(64, 64));
+  EXPECT_TRUE(loadProgramIcon(dir.filePath("missing.png")).isNull());
+  EXPECT_TRUE(loadProgramIcon(notPng).isNull());
+}
+
+}  // namespace
+}  // namespace qorvel::host

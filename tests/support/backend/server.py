@@ -215,6 +215,21 @@ class Realtime:
         with self.log_lock:
             self.log.append(entry)
 
+    def channel_info(self, channel):
+        """soketi's view of one channel ({"occupied": ...}), or None when it cannot be asked."""
+        if not self.url:
+            return None
+        path = "/apps/%s/channels/%s" % (self.app_id, channel)
+        query = "auth_key=%s&auth_timestamp=%d&auth_version=1.0" % (self.key, int(time.time()))
+        signature = hmac.new(self.secret.encode(), ("GET\n%s\n%s" % (path, query)).encode(),
+                             hashlib.sha256).hexdigest()
+        try:
+            with urllib.request.urlopen("%s%s?%s&auth_signature=%s" % (
+                    self.url, urllib.parse.quote(path), query, signature), timeout=3) as reply:
+                return json.loads(reply.read().decode("utf-8"))
+        except Exception:
+            return None
+
 
 # ----------------------------------------------------------------------------- state
 
@@ -1552,6 +1567,10 @@ def control(service, method, path, body):
     if method == "DELETE" and what == "requests":
         service.requests = []
         return 200, {"ok": True}
+    if method == "GET" and what.startswith("channels/"):
+        # Whether a client is subscribed to a realtime channel, as soketi sees it.
+        info = service.realtime.channel_info(what[len("channels/"):])
+        return (200, info) if info is not None else (502, {"message": "soketi did not answer"})
     if method == "GET" and what == "events":
         with service.realtime.log_lock:
             return 200, {"events": list(service.realtime.log)}
@@ -1656,6 +1675,10 @@ class Handler(BaseHTTPRequestHandler):
                 parsed = json.loads(body.decode("utf-8")) if body else {}
             except ValueError:
                 parsed = {}
+            # Asking soketi must not hold the lock: its auth requests come back here.
+            if path.startswith("/__control/channels/"):
+                status, payload = control(service, self.command, path, {})
+                return self.reply(status, payload)
             with service.lock:
                 status, payload = control(service, self.command, path, parsed or {})
             return self.reply(status, payload)

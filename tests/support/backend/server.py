@@ -231,6 +231,70 @@ class Realtime:
             return None
 
 
+# ----------------------------------------------------------------------------- voice
+
+class RoomService:
+    """Moderation through the LiveKit server's room service; a server that is not there
+    (or a member who is not in the room) leaves the REST answer unchanged."""
+
+    def __init__(self, url, key, secret):
+        self.url = re.sub(r"^ws", "http", url.rstrip("/")) if url else None
+        self.key = key
+        self.secret = secret
+        self.log = []
+
+    def token(self, claims):
+        now = int(time.time())
+        body = dict({"iss": self.key, "nbf": now - 10, "exp": now + 6 * 3600}, **claims)
+        signing_input = (b64url(json.dumps({"alg": "HS256", "typ": "JWT"}, separators=(",", ":")).encode()) +
+                         "." + b64url(json.dumps(body, separators=(",", ":"), ensure_ascii=False).encode()))
+        signature = hmac.new(self.secret.encode(), signing_input.encode(), hashlib.sha256).digest()
+        return signing_input + "." + b64url(signature)
+
+    def call(self, method, room, body):
+        entry = {"method": method, "room": room, "status": None}
+        result = None
+        if self.url:
+            token = self.token({"sub": "qorvel-backend", "video": {"roomAdmin": True, "room": room}})
+            request = urllib.request.Request(
+                "%s/twirp/livekit.RoomService/%s" % (self.url, method),
+                data=json.dumps(dict(body, room=room)).encode(), method="POST",
+                headers={"Content-Type": "application/json", "Authorization": "Bearer " + token})
+            try:
+                with urllib.request.urlopen(request, timeout=3) as reply:
+                    entry["status"] = reply.status
+                    result = json.loads(reply.read() or b"{}")
+            except urllib.error.HTTPError as failure:
+                entry["status"] = failure.code
+            except Exception as failure:
+                entry["status"] = 0
+                entry["error"] = str(failure)
+        self.log.append(entry)
+        return result
+
+    def set_microphone_allowed(self, room, identity, allowed):
+        # An empty source list allows every source; a mute leaves only the screen share.
+        sources = [] if allowed else ["SCREEN_SHARE", "SCREEN_SHARE_AUDIO"]
+        self.call("UpdateParticipant", room, {"identity": identity, "permission": {
+            "canPublish": True, "canSubscribe": True, "canPublishData": True,
+            "canPublishSources": sources}})
+
+    def remove(self, room, identity):
+        self.call("RemoveParticipant", room, {"identity": identity})
+
+    def stop_screen_share(self, room, identity):
+        info = self.call("GetParticipant", room, {"identity": identity}) or {}
+        for track in info.get("tracks", []):
+            if track.get("source") in ("SCREEN_SHARE", "SCREEN_SHARE_AUDIO") and not track.get("muted"):
+                self.call("MutePublishedTrack", room, {"identity": identity, "trackSid": track["sid"],
+                                                       "muted": True})
+
+    def send_move(self, room, identity, ticket):
+        payload = json.dumps({"type": "voice_move", "ticket": ticket}).encode()
+        self.call("SendData", room, {"data": base64.b64encode(payload).decode(), "kind": "RELIABLE",
+                                     "destinationIdentities": [identity], "topic": "voice_moderation"})
+
+
 # ----------------------------------------------------------------------------- state
 
 def seed_state():
@@ -361,6 +425,7 @@ class Service:
         self.lock = threading.RLock()
         self.realtime = Realtime(options.pusher_url, options.pusher_app_id, options.pusher_key,
                                  options.pusher_secret)
+        self.rooms = RoomService(options.livekit_url, options.livekit_key, options.livekit_secret)
         self.state = None
         self.requests = []
         self.fail_rules = []
@@ -378,6 +443,7 @@ class Service:
         self.fail_rules = []
         with self.realtime.log_lock:
             self.realtime.log = []
+        self.rooms.log = []
 
     def save(self):
         if not self.options.state:
@@ -522,21 +588,17 @@ class Service:
 
     # --- voice tokens
     def voice_token(self, ch, u, role):
-        now = int(time.time())
-        header = {"alg": "HS256", "typ": "JWT"}
-        claims = {
-            "exp": now + 6 * 3600, "iss": self.options.livekit_key, "nbf": now - 10,
+        return self.rooms.token({
             "sub": str(u["id"]), "name": u["nickname"],
             "metadata": json.dumps({"user_id": u["id"], "avatar_url": u["avatar_url"],
                                     "role": role}, ensure_ascii=False),
-            "video": {"roomJoin": True, "room": "voice-%d" % ch["id"], "canPublish": True,
+            "video": {"roomJoin": True, "room": room_name(ch), "canPublish": True,
                       "canSubscribe": True, "canPublishData": True},
-        }
-        signing_input = (b64url(json.dumps(header, separators=(",", ":")).encode()) + "." +
-                         b64url(json.dumps(claims, separators=(",", ":"), ensure_ascii=False).encode()))
-        signature = hmac.new(self.options.livekit_secret.encode(), signing_input.encode(),
-                             hashlib.sha256).digest()
-        return signing_input + "." + b64url(signature)
+        })
+
+
+def room_name(ch):
+    return "voice-%d" % ch["id"]
 
 
 # ----------------------------------------------------------------------------- endpoints
@@ -1441,6 +1503,7 @@ def mute_voice_member(req):
     _, ch, _, target = voice_target(req)
     if target not in ch["muted_voice"]:
         ch["muted_voice"].append(target)
+    req.service.rooms.set_microphone_allowed(room_name(ch), str(target), False)
     return 204, None
 
 
@@ -1449,6 +1512,7 @@ def unmute_voice_member(req):
     _, ch, _, target = voice_target(req)
     if target in ch["muted_voice"]:
         ch["muted_voice"].remove(target)
+    req.service.rooms.set_microphone_allowed(room_name(ch), str(target), True)
     return 204, None
 
 
@@ -1457,6 +1521,7 @@ def remove_voice_member(req):
     _, ch, _, target = voice_target(req)
     if target in ch["voice_members"]:
         ch["voice_members"].remove(target)
+    req.service.rooms.remove(room_name(ch), str(target))
     return 204, None
 
 
@@ -1465,6 +1530,7 @@ def stop_member_screen_share(req):
     _, ch, _, target = voice_target(req)
     if ch["screen_share"] and ch["screen_share"]["user_id"] == target:
         ch["screen_share"] = None
+    req.service.rooms.stop_screen_share(room_name(ch), str(target))
     return 204, None
 
 
@@ -1476,9 +1542,14 @@ def move_voice_member(req):
     dest = s.state["channels"].get(str(destination)) if destination is not None else None
     if dest is None or dest["type"] != "voice" or dest["community_id"] != c["id"] or dest is ch:
         raise validation_error({"destination_channel_id": ["validation.exists"]})
+    ticket = secrets.token_urlsafe(16)
     s.state["relocations"][str(target)] = {"community_id": c["id"],
-                                           "destination_channel_id": dest["id"],
-                                           "ticket": secrets.token_urlsafe(16)}
+                                           "destination_channel_id": dest["id"], "ticket": ticket}
+    # The member hears of the move with its ticket, then leaves the old room and claims it.
+    s.rooms.send_move(room_name(ch), str(target), ticket)
+    s.rooms.remove(room_name(ch), str(target))
+    if target in ch["voice_members"]:
+        ch["voice_members"].remove(target)
     return 204, None
 
 
@@ -1574,6 +1645,8 @@ def control(service, method, path, body):
     if method == "GET" and what == "events":
         with service.realtime.log_lock:
             return 200, {"events": list(service.realtime.log)}
+    if method == "GET" and what == "livekit":
+        return 200, {"calls": list(service.rooms.log)}
     if method == "POST" and what == "settings":
         for key in ("registration_approval",):
             if key in body:

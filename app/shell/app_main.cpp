@@ -12,6 +12,7 @@
 #include "shell/desktop_shell/widget_window_manager.h"
 #include "shell/platform/file_dialog_image_picker.h"
 #include "shell/provider_scope.h"
+#include "shell/router/app_router.h"
 #include "shell/zandrel_app.h"
 
 #include <QVBoxLayout>
@@ -43,6 +44,7 @@ int appMain(channels::Messenger* messenger, QWidget* content, const QStringList&
           authHooksProvider.overrideWithValue(shellAuthHooks()),
           imageFilePickerProvider.overrideWithValue(std::make_shared<FileDialogImagePicker>()),
           programArgumentsProvider.overrideWithValue(arguments),
+          pageRouterOverride(),
       },
       content);
   scope->setChild(new ZandrelApp(scope->container(), scope));

@@ -37,9 +37,12 @@ QList<Channel> ApiClient::parseChannels(const Json& body) {
     const Json name = text(json::text(community, "name"));
     const Json avatar = valueOrNull(community, "avatar_url");
     const Json role = valueOrNull(community, "role");
+    const QString communityId = json::text(community, "id");
     for (const Json& channel : *channels) {
       if (!channel.is_object()) continue;
       Json copy = channel;
+      // The workspace groups channels by this id: without it two communities would merge.
+      if (json::text(copy, "community_id").isEmpty()) copy["community_id"] = text(communityId);
       copy["community_name"] = name;
       copy["community_role"] = role;
       copy["community_avatar_url"] = avatar;

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace qorvel {
 
 namespace {
@@ -150,6 +152,32 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(7.5, 10.5), QPointF(12, 15));
       p.drawLine(QPointF(16.5, 10.5), QPointF(12, 15));
       p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+      break;
+    case AppIconKind::hub: {
+      // A centre joined to three outer nodes.
+      const QPointF centre(12, 12.5);
+      const QPointF nodes[] = {{12, 4}, {4.5, 18.5}, {19.5, 18.5}};
+      p.drawEllipse(centre, 3, 3);
+      for (const QPointF& node : nodes) {
+        p.drawEllipse(node, 2, 2);
+        const QPointF d = node - centre;
+        const qreal length = std::hypot(d.x(), d.y());
+        p.drawLine(centre + d * (3 / length), node - d * (2 / length));
+      }
+      break;
+    }
+    case AppIconKind::hash:
+      p.drawLine(QPointF(10, 4), QPointF(8, 20));
+      p.drawLine(QPointF(16, 4), QPointF(14, 20));
+      p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
+      p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
+      break;
+    case AppIconKind::personAdd:
+      p.drawEllipse(QRectF(5, 3.5, 8, 8));
+      p.drawArc(QRectF(1.5, 14, 15, 12), 0, 180 * 16);
+      p.drawLine(QPointF(1.5, 20), QPointF(16.5, 20));
+      p.drawLine(QPointF(19, 6), QPointF(19, 12));
+      p.drawLine(QPointF(16, 9), QPointF(22, 9));
       break;
   }
 }

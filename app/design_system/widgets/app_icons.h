@@ -30,6 +30,9 @@ enum class AppIconKind {
   close,
   update,
   download,
+  hub,
+  hash,
+  personAdd,
 };
 
 QIcon appIcon(AppIconKind kind);

@@ -10,4 +10,13 @@ const state::FutureProvider<QList<Channel>> channelsProvider(
       co_return co_await api->channels();
     });
 
+QCoro::Task<void> refreshChannelList(state::Container& container) {
+  container.invalidate(channelsProvider);
+  try {
+    co_await container.future(channelsProvider);
+  } catch (const std::exception&) {
+    // Recorded in the provider's value.
+  }
+}
+
 }  // namespace qorvel

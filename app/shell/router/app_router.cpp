@@ -1,6 +1,7 @@
 #include "shell/router/app_router.h"
 
 #include "core/auth/auth_controller.h"
+#include "core/navigation/page_router.h"
 #include "features/auth/auth_screen.h"
 #include "features/channels/channels_screen.h"
 #include "features/channels/join_invite_screen.h"
@@ -67,5 +68,9 @@ const state::Provider<std::shared_ptr<router::Router>> routerProvider([](state::
   });
   return router;
 });
+
+state::Override pageRouterOverride() {
+  return pageRouterProvider.overrideWith([](state::Ref& ref) { return ref.read(routerProvider); });
+}
 
 }  // namespace qorvel

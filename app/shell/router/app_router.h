@@ -11,6 +11,9 @@ namespace qorvel {
 // and disposed with the provider.
 extern const state::Provider<std::shared_ptr<router::Router>> routerProvider;
 
+// Gives screens this router through the page router they can name.
+state::Override pageRouterOverride();
+
 // The route table; pages get the container they read from.
 std::vector<router::Route> appRoutes(state::Container& container);
 

@@ -1,8 +1,16 @@
 #include "shell/router/channel_route.h"
 
+#include "features/channels/channels_provider.h"
+
 namespace qorvel {
 
-std::optional<Channel> findLoadedChannel(state::Container&, const QString&) {
+std::optional<Channel> findLoadedChannel(state::Container& container, const QString& id) {
+  // Only a list the workspace holds: reading would otherwise start a fetch.
+  if (!container.exists(channelsProvider)) return std::nullopt;
+  const auto list = container.read(channelsProvider);
+  if (!list.hasValue()) return std::nullopt;
+  for (const Channel& channel : list.value())
+    if (channel.id == id) return channel;
   return std::nullopt;
 }
 

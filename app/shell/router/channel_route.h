@@ -12,9 +12,8 @@ namespace qorvel {
 // else the loaded channel with that id, else a placeholder voice channel.
 Channel channelForRoute(state::Container& container, const router::RouteState& route);
 
-// The channel with this id in the loaded channel list, if it is there. Until
-// the workspace's list exists nothing is loaded; it is read here once it does,
-// so that a text channel never reopens as a voice room.
+// The channel with this id in the workspace's loaded channel list, if it is
+// there, so that a text channel never reopens as a voice room.
 std::optional<Channel> findLoadedChannel(state::Container& container, const QString& id);
 
 }  // namespace qorvel

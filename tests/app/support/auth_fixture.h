@@ -23,9 +23,12 @@ class AuthFixture : public ::testing::Test {
   std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
   std::unique_ptr<state::Container> container;
 
+  // What a suite puts in place beyond the REST client and the token store.
+  virtual std::vector<state::Override> extraOverrides() { return {}; }
+
   void SetUp() override {
     const QString base = server.origin() + QStringLiteral("/api/v1");
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
+    std::vector<state::Override> overrides{
         tokenStoreProvider.overrideWithValue(store),
         authHooksProvider.overrideWithValue(shellAuthHooks()),
         tokenStoreWaitProvider.overrideWithValue(std::chrono::milliseconds(300)),
@@ -42,7 +45,9 @@ class AuthFixture : public ::testing::Test {
               },
               base);
         }),
-    });
+    };
+    for (auto& extra : extraOverrides()) overrides.push_back(std::move(extra));
+    container = std::make_unique<state::Container>(std::move(overrides));
   }
   void TearDown() override { container.reset(); }
 

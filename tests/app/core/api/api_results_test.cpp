@@ -100,7 +100,7 @@ TEST_F(ApiResultTest, ChannelsFlattensCommunitiesInOrder) {
                {"community_name", "stale"},
                {"community_role", "member"}},
               "not an object",
-              {{"id", 12}, {"name", "Chat"}, {"type", "text"}}}}},
+              {{"id", 12}, {"name", "Chat"}, {"type", "text"}, {"community_id", "own"}}}}},
            {{"id", 2}, {"name", "Empty"}, {"channels", Json::array()}},
            {{"id", 3}, {"name", "Broken"}, {"channels", "nope"}},
            "not a community",
@@ -117,6 +117,10 @@ TEST_F(ApiResultTest, ChannelsFlattensCommunitiesInOrder) {
   EXPECT_EQ(channels[2].communityName, QString());
   EXPECT_EQ(channels[2].communityRole, QStringLiteral("member"));  // absent role: the default
   EXPECT_FALSE(channels[2].communityAvatarUrl.has_value());
+  // Channels are grouped by this id: without one of its own a channel takes its community's.
+  EXPECT_EQ(channels[0].communityId, QStringLiteral("1"));
+  EXPECT_EQ(channels[1].communityId, QStringLiteral("own"));
+  EXPECT_EQ(channels[2].communityId, QStringLiteral("4"));
 }
 
 TEST_F(ApiResultTest, CommunityIdsInvitesAndAvatars) {

@@ -27,11 +27,11 @@ QCoro::Task<T> withinTime(QCoro::Task<T> task, std::chrono::milliseconds limit) 
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
-    // Deleted when the task ends: its destroyed() signal wakes the waiter.
-    QObject* finished = new QObject;
+    // Renamed when the task ends, which wakes the waiter. (Waiting for its deletion
+    // instead never wakes: the awaiter's connection goes with the object.)
+    std::unique_ptr<QObject> finished = std::make_unique<QObject>();
   };
   auto outcome = std::make_shared<Outcome>();
-  QObject* finished = outcome->finished;
   [](QCoro::Task<T> work, std::shared_ptr<Outcome> out) -> QCoro::Task<void> {
     try {
       if constexpr (std::is_void_v<T>) {
@@ -43,9 +43,10 @@ QCoro::Task<T> withinTime(QCoro::Task<T> task, std::chrono::milliseconds limit) 
       out->error = std::current_exception();
     }
     out->done = true;
-    delete out->finished;
+    out->finished->setObjectName(QStringLiteral("done"));
   }(std::move(task), outcome);
-  if (!outcome->done) co_await qCoro(finished, &QObject::destroyed, limit);
+  if (!outcome->done)
+    co_await qCoro(outcome->finished.get(), &QObject::objectNameChanged, limit);
   if (!outcome->done) throw TimedOut("did not finish in time");
   if (outcome->error) std::rethrow_exception(outcome->error);
   if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);

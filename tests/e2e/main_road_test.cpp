@@ -11,7 +11,11 @@
 #include "tests/e2e/local_service.h"
 #include "tests/support/await_task.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QLineEdit>
 #include <QTest>
 
@@ -302,6 +306,33 @@ TEST_F(MainRoadTest, EditsReactionsPinsAndDeletionsByASecondUserArriveLive) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return countBody(QStringLiteral("改好了")) == 0; }, 10000));
   EXPECT_EQ(chatState().pinnedMessages.size(), 1);
   EXPECT_EQ(chatState().messages.size(), 50);
+}
+
+TEST_F(MainRoadTest, AnImageMessageIsUploadedStoredAndServed) {
+  openGeneral();
+  QImage picture(320, 200, QImage::Format_RGB32);
+  picture.fill(QColor(30, 140, 200));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+
+  EXPECT_TRUE(awaitTask(chat().sendImage(PreparedImage{jpeg, QStringLiteral("shot.jpg")},
+                                         QStringLiteral(" 战绩截图 ")),
+                        10000));
+  const std::optional<ChatMessage> sent = withBody(QStringLiteral("战绩截图"));
+  ASSERT_TRUE(sent.has_value());
+  ASSERT_TRUE(sent->imageUrl.has_value());
+  EXPECT_EQ(sent->imageMime, "image/jpeg");
+  EXPECT_EQ(sent->imageWidth, 320);
+  EXPECT_EQ(sent->imageHeight, 200);
+
+  // Served without a token, byte for byte.
+  QNetworkAccessManager network;
+  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(*sent->imageUrl)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+  EXPECT_EQ(reply->readAll(), jpeg);
+  reply->deleteLater();
 }
 
 TEST_F(MainRoadTest, AServerStoppedMidSessionShowsTheErrorLosesNothingAndComesBack) {

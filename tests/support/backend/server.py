@@ -1835,6 +1835,17 @@ class Handler(BaseHTTPRequestHandler):
             return 500, {"message": "Server Error"}
 
 
+def project_version():
+    """The program's own version, so the update check finds nothing newer by default."""
+    try:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                               "CMakeLists.txt"), encoding="utf-8") as f:
+            match = re.search(r"project\(\w+ VERSION ([\d.]+)", f.read())
+        return match.group(1) if match else "1.0.0"
+    except OSError:
+        return "1.0.0"
+
+
 def loopback_only(host):
     try:
         return ipaddress.ip_address(host).is_loopback
@@ -1856,7 +1867,7 @@ def main(argv=None):
     parser.add_argument("--livekit-key", default="devkey")
     parser.add_argument("--livekit-secret", default="qorvel-local-livekit-secret-0123456789")
     parser.add_argument("--web-url", help="base of invite links (default: this server)")
-    parser.add_argument("--latest-version", default="0.1.0")
+    parser.add_argument("--latest-version", default=project_version())
     parser.add_argument("--max-seconds", type=float, default=0, help="exit after this long (0: never)")
     options = parser.parse_args(argv)
     if not loopback_only(options.host):

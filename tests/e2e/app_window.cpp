@@ -15,7 +15,7 @@ AppWindow::AppWindow() : window_(std::make_unique<QWidget>()) {
   // No session bus: the keyring is unavailable and the session stays in memory, as on a
   // desktop without one (and no real keyring is ever touched).
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qorvel-e2e-bus");
-  window_->resize(1180, 760);
+  window_->resize(1320, 800);  // the desktop layout
   auto* layout = new QVBoxLayout(window_.get());
   layout->setContentsMargins(0, 0, 0, 0);
   auto* content = new QWidget(window_.get());
@@ -42,6 +42,7 @@ QString AppWindow::location() const {
 }
 
 void AppWindow::screenshot(const QString& name) const {
+  QTest::qWait(600);  // past the cross-fades
   QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
   window_->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/e2e-") + name +
                        QStringLiteral(".png"));

@@ -6,6 +6,10 @@
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_text_field.h"
 #include "features/auth/auth_screen.h"
+#include "features/channels/channels_screen.h"
+#include "features/channels/workspace_content_area.h"
+#include "features/channels/workspace_controller.h"
+#include "features/chat/text_channel_screen.h"
 #include "features/chat/text_channel_controller.h"
 #include "tests/e2e/app_window.h"
 #include "tests/e2e/local_service.h"
@@ -177,7 +181,30 @@ TEST_F(MainRoadTest, SigningInThroughTheFormLandsSignedInWithTheSeededCommunitie
   EXPECT_EQ(names, (QStringList{"夜猫子小队/综合/text", "夜猫子小队/攻略/text", "夜猫子小队/语音大厅/voice",
                                 "夜猫子小队/开黑房/voice", "夜猫子小队/管理室/voice",
                                 "周末车队/闲聊/text", "周末车队/车队语音/voice"}));
-  app->screenshot(QStringLiteral("signed-in"));
+
+  // The workspace lands on the community alice owns, and a click opens its text channel.
+  const Channel general = channelNamed(QStringLiteral("综合"));
+  ChannelsScreen* workspace = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        workspace = app->window()->findChild<ChannelsScreen*>();
+        return workspace && workspace->isVisible() && workspace->contentArea() &&
+               workspace->contentArea()->identity() == "landing-" + general.communityId;
+      },
+      10000));
+  QStringList communities;
+  for (const CommunitySummary& c : workspace->workspace().communities()) communities << c.name;
+  EXPECT_EQ(communities, (QStringList{"夜猫子小队", "周末车队"}));
+  app->screenshot(QStringLiteral("workspace"));
+
+  auto* row = workspace->findChild<QWidget*>(QStringLiteral("channelRow-") + general.id);
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return workspace->contentArea()->identity() == "text-" + general.id; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<TextChannelScreen*>() != nullptr; }, 10000));
+  EXPECT_EQ(workspace->findChild<TextChannelScreen*>()->channel().name, "综合");
+  app->screenshot(QStringLiteral("text-channel"));
 }
 
 TEST_F(MainRoadTest, RegistrationWithApprovalOnShowsTheReviewTextAndDoesNotSignIn) {

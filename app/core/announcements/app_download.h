@@ -15,6 +15,10 @@ QUrl appDownloadTarget(const std::optional<QString>& url, const QString& webUrl)
 
 // Opens the download page in the browser, asking again in the platform's default mode when
 // the first attempt fails. Returns whether either attempt succeeded.
+// Shown when nothing on the system could open the download page.
+inline const QString kDownloadUnopenedText =
+    QStringLiteral("无法打开下载页面，请在浏览器中访问官网下载");
+
 bool openAppDownload(UrlLauncher& launcher, const std::optional<QString>& url,
                      const QString& webUrl);
 

@@ -102,6 +102,8 @@ AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)
   editor_->setStyleSheet(QStringLiteral(
       "QLineEdit { background: transparent; border: none; padding: 0px; margin: 0px; }"));
   editor_->installEventFilter(this);
+  // Focusing the field (at start, in the tab order) focuses its editor.
+  setFocusProxy(editor_);
   layout->addWidget(box_);
 
   errorLabel_ = new QLabel(this);
@@ -180,6 +182,8 @@ void AppTextField::submit() {
 }
 
 void AppTextField::syncFloat(bool animate) {
+  // The frame shows focus too: repaint even when the label stays where it is.
+  box_->update();
   const qreal target = (editor_->hasFocus() || !editor_->text().isEmpty()) ? 1.0 : 0.0;
   if (!animate || !isVisible()) {
     floatAnimation_.stop();

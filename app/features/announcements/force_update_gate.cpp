@@ -1,4 +1,5 @@
 #include "features/announcements/force_update_gate.h"
+#include "design_system/overlay/app_notice.h"
 
 #include "base/async/detached.h"
 #include "core/announcements/announcement_providers.h"
@@ -111,7 +112,8 @@ void ForceUpdateGate::showResult(std::optional<UpdateCheckResult> result) {
 void ForceUpdateGate::openDownload() {
   guarded(
       [this] {
-        if (result_) openAppDownload(container_, result_->info.windowsDownloadUrl);
+        if (result_ && !openAppDownload(container_, result_->info.windowsDownloadUrl))
+          showAppNotice(this, kDownloadUnopenedText);
       },
       "forced update download");
 }

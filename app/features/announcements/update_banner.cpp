@@ -1,4 +1,5 @@
 #include "features/announcements/update_banner.h"
+#include "design_system/overlay/app_notice.h"
 
 #include "base/async/detached.h"
 #include "core/announcements/announcement_providers.h"
@@ -59,7 +60,8 @@ UpdateBanner::UpdateBanner(state::Container& container, QWidget* parent)
   connect(button_, &QAbstractButton::clicked, this, [this] {
     guarded(
         [this] {
-          if (result_) openAppDownload(container_, result_->info.windowsDownloadUrl);
+          if (result_ && !openAppDownload(container_, result_->info.windowsDownloadUrl))
+            showAppNotice(this, kDownloadUnopenedText);
         },
         "update download");
   });

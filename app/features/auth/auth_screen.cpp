@@ -54,8 +54,16 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  intro_ = new AuthIntroPanel(this);
-  row->addWidget(intro_, 1);
+  // Each column scrolls on its own, so neither sets the window's smallest size.
+  auto* introScroll = new QScrollArea(this);
+  introScroll->setWidgetResizable(true);
+  introScroll->setFrameShape(QFrame::NoFrame);
+  introScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  introScroll->setFocusPolicy(Qt::NoFocus);
+  intro_ = new AuthIntroPanel(introScroll);
+  introScroll->setWidget(intro_);
+  introScroll_ = introScroll;
+  row->addWidget(introScroll, 1);
 
   paneBorder_ = new QFrame(this);
   paneBorder_->setProperty("divider", QStringLiteral("vertical"));
@@ -69,6 +77,7 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* scrolled = new QWidget(scroll);
   formMargins_ = new QVBoxLayout(scrolled);
   formMargins_->addStretch(1);
@@ -77,7 +86,9 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   formMargins_->addStretch(1);
   scroll->setWidget(scrolled);
   paneColumn->addWidget(scroll);
-  row->addWidget(pane_, 1);
+  // The pane takes its full width first and the introduction what is left; both
+  // may shrink, so no layout holds the window wider than the narrowest class.
+  row->addWidget(pane_, 1000);
 
   authSubscription_ = container_.listen(
       authProvider, [this](const AuthState& state) { render(state); },
@@ -85,6 +96,10 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   applyMode();
   applyLayout();
   applyColors();
+  // The order of the form: name, password, the button, then the mode switch.
+  setTabOrder(nickname_, password_);
+  setTabOrder(password_, submitButton_);
+  setTabOrder(submitButton_, modeButton_);
 }
 
 AuthScreen::~AuthScreen() = default;
@@ -208,17 +223,13 @@ void AuthScreen::applyMode() {
 
 void AuthScreen::applyLayout() {
   desktop_ = ResponsiveContext::isDesktop(this);
-  intro_->setVisible(desktop_);
+  introScroll_->setVisible(desktop_);
   paneBorder_->setVisible(desktop_);
   desktopHeading_->setVisible(desktop_);
   narrowHeading_->setVisible(!desktop_);
   consent_->setVisible(!desktop_);
-  if (desktop_) {
-    pane_->setFixedWidth(kFormPaneWidth);
-  } else {
-    pane_->setMinimumWidth(0);
-    pane_->setMaximumWidth(QWIDGETSIZE_MAX);
-  }
+  pane_->setMinimumWidth(0);
+  pane_->setMaximumWidth(desktop_ ? kFormPaneWidth : QWIDGETSIZE_MAX);
   setStyleProperty(pane_, "surface", desktop_ ? QStringLiteral("panel") : QString());
   const int margin = desktop_ ? 24 : 16;
   formMargins_->setContentsMargins(margin, margin, margin, margin);
@@ -283,6 +294,14 @@ void AuthScreen::resizeEvent(QResizeEvent* event) {
   } else {
     fitForm();
   }
+}
+
+void AuthScreen::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
+  // Typing goes into the name at once; later shows keep where the user was.
+  nickname_->setFocus(Qt::OtherFocusReason);
 }
 
 void AuthScreen::paintEvent(QPaintEvent* event) {

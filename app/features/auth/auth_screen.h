@@ -32,6 +32,7 @@ class AuthScreen : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -56,8 +57,10 @@ class AuthScreen : public QFrame {
   bool desktop_ = false;
   bool sending_ = false;
   bool painted_ = false;
+  bool focusedOnce_ = false;
 
   AuthIntroPanel* intro_ = nullptr;
+  QWidget* introScroll_ = nullptr;  // the panel scrolls when the window is short
   QFrame* pane_ = nullptr;
   QFrame* paneBorder_ = nullptr;
   QVBoxLayout* formMargins_ = nullptr;

@@ -1,6 +1,10 @@
 #include "core/announcements/announcement_providers.h"
+#include "core/announcements/app_download.h"
 #include "core/announcements/dismissed_announcements.h"
 #include "core/announcements/url_launcher.h"
+#include "design_system/overlay/app_dialog.h"
+#include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/overlay/app_notice.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_button.h"
 #include "features/announcements/announcement_marquee.h"
@@ -31,9 +35,10 @@ class RecordingLauncher final : public UrlLauncher {
  public:
   bool open(const QUrl& url, Mode) override {
     opened.push_back(url);
-    return true;
+    return opens;
   }
   std::vector<QUrl> opened;
+  bool opens = true;  // false: nothing on the system can open an address
 };
 
 PlatformAnnouncement notice(const char* id, const char* level, const char* title,
@@ -232,6 +237,59 @@ TEST_F(AnnouncementWidgetsTest, GateLocksOnTheMinimumVersionAndOpensAgain) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !gate.locked(); }, 5000));
   EXPECT_TRUE(app->isVisible());
   EXPECT_FALSE(gate.lockPage()->isVisible());
+}
+
+TEST_F(AnnouncementWidgetsTest, TheGateSaysSoWhenNothingCanOpenTheDownload) {
+  record_ = AppVersionInfo{.latestVersion = QStringLiteral("1.0.8"),
+                           .minVersion = QStringLiteral("1.0.7"),
+                           .windowsDownloadUrl = QStringLiteral("https://dl.example/q.exe"),
+                           .iosDownloadUrl = std::nullopt,
+                           .releaseNotes = std::nullopt};
+  launcher_->opens = false;
+  auto container = makeContainer();
+  ForceUpdateGate gate(*container, new QLabel(QStringLiteral("应用内容")));
+  gate.resize(800, 600);
+  gate.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.locked(); }, 5000));
+  QTest::mouseClick(gate.downloadButton(), Qt::LeftButton);
+  EXPECT_EQ(launcher_->opened.size(), 2u);  // both ways were tried
+  AppNoticeBar* bar = AppNoticeBar::forWindow(&gate);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->text(), kDownloadUnopenedText);
+}
+
+TEST_F(AnnouncementWidgetsTest, ADialogOpensOverTheGateWithoutHidingIt) {
+  record_ = AppVersionInfo{.latestVersion = QStringLiteral("1.0.8"),
+                           .minVersion = QStringLiteral("1.0.7"),
+                           .windowsDownloadUrl = std::nullopt,
+                           .iosDownloadUrl = std::nullopt,
+                           .releaseNotes = std::nullopt};
+  auto container = makeContainer();
+  auto* page = new QLabel(QStringLiteral("应用内容"));
+  // As in the program: the gate sits inside the window's content, the dialog
+  // layer on the window itself.
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* gatePointer = new ForceUpdateGate(*container, page, &window);
+  ForceUpdateGate& gate = *gatePointer;
+  column->addWidget(gatePointer);
+  window.resize(800, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.locked(); }, 5000));
+  // The close dialog is shown in the context of the routed pages, behind the gate.
+  auto* dialog = new AppDialog;
+  bool done = false;
+  [](QWidget* context, AppDialog* d, bool& finished) -> QCoro::Task<void> {
+    co_await presentAppDialog(context, d);
+    finished = true;
+  }(page, dialog, done);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(gate.lockPage()->isVisible());
+  EXPECT_FALSE(page->isVisible());
+  dialog->dismiss();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+  EXPECT_TRUE(gate.lockPage()->isVisible());
 }
 
 TEST_F(AnnouncementWidgetsTest, GateStaysOpenWithoutAResult) {

@@ -6,8 +6,11 @@
 #include "features/auth/auth_intro_panel.h"
 #include "tests/app/support/memory_token_store.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -185,6 +188,79 @@ TEST_F(AuthScreenTest, NarrowAndDesktopLayouts) {
   QCoreApplication::processEvents();
   EXPECT_EQ(find<QWidget>("authFormPane")->width(), 520);
   EXPECT_LE(find<QWidget>("authForm")->width(), 380);
+}
+
+TEST_F(AuthScreenTest, OpensWithTheNameFocusedAndTabsThroughTheFormInOrder) {
+  QApplication::setActiveWindow(screen_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+  QLineEdit* name = field("nicknameField")->editor();
+  EXPECT_EQ(screen_->focusWidget(), name);
+
+  const QList<QWidget*> expected = {field("passwordField")->editor(),
+                                    find<AppButton>("authSubmitButton"),
+                                    find<QWidget>("authModeButton")};
+  for (QWidget* next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
+  }
+}
+
+// Counts the paints that reach one point of a widget (its frame, say).
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QPoint point) : point_(point) {}
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint &&
+        static_cast<QPaintEvent*>(event)->region().contains(point_))
+      ++paints;
+    return false;
+  }
+
+ private:
+  QPoint point_;
+};
+
+TEST_F(AuthScreenTest, AFieldLeftWithTextIsRepaintedWithoutItsFocusFrame) {
+  QApplication::setActiveWindow(screen_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+  AppTextField* name = field("nicknameField");
+  type("nicknameField", QStringLiteral("ann"));
+  QTest::qWait(250);  // the label has floated
+  QWidget* box = name->editor()->parentWidget();
+  PaintCounter counter(QPoint(1, box->height() / 2));  // the left edge of the frame
+  box->installEventFilter(&counter);
+  QTest::keyClick(name->editor(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), field("passwordField")->editor());
+  // The label stays floated, but the frame must lose its focus colour.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 1000));
+  box->removeEventFilter(&counter);
+}
+
+TEST_F(AuthScreenTest, TheWindowTakesEverySizeTheWindowClassesAllow) {
+  // Smallest and largest widths of each class, in a short and a tall window; the
+  // screen is the window here, so its layout's minimum would refuse a size.
+  const int widths[] = {360, 599, 600, 1023, 1024, 1440, 1441, 1920};
+  for (const int height : {380, 1080}) {
+    for (const int width : widths) {
+      screen_->resize(width, height);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(screen_->size(), QSize(width, height));
+      if (screen_->desktopLayout()) {
+        // A short window scrolls the introduction instead of clipping its headline.
+        auto* intro = screen_->findChild<AuthIntroPanel*>();
+        EXPECT_GE(intro->height(), intro->minimumSizeHint().height()) << width << "x" << height;
+      }
+    }
+    // Narrowing from the widest layout reaches the narrowest in one go.
+    screen_->resize(1920, height);
+    QCoreApplication::processEvents();
+    screen_->resize(360, height);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen_->width(), 360);
+  }
 }
 
 TEST_F(AuthScreenTest, TheConsentLineIsPlainTextNotLinks) {

@@ -36,4 +36,28 @@ QImage decodeToCover(const QByteArray& bytes, QSize target) {
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage decodeToFit(const QByteArray& bytes, QSize bounds) {
+  if (bytes.isEmpty() || bounds.isEmpty()) return {};
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  QSize source = reader.size();
+  if (source.isValid() && !source.isEmpty()) {
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) source.transpose();
+    if (source.width() > bounds.width() || source.height() > bounds.height()) {
+      QSize scaled = source.scaled(bounds, Qt::KeepAspectRatio);
+      if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
+      reader.setScaledSize(scaled.expandedTo(QSize(1, 1)));
+    }
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return {};
+  if (image.width() > bounds.width() || image.height() > bounds.height()) {
+    image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 }  // namespace qorvel

@@ -11,4 +11,8 @@ namespace qorvel {
 // Runs on worker threads: touches nothing but its arguments.
 QImage decodeToCover(const QByteArray& bytes, QSize target);
 
+// Decodes `bytes` scaled down to fit inside `bounds` (device pixels) without cropping;
+// a smaller picture keeps its size. A null image when it cannot be decoded.
+QImage decodeToFit(const QByteArray& bytes, QSize bounds);
+
 }  // namespace qorvel

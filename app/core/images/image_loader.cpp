@@ -21,9 +21,12 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr int kTransferTimeoutMs = 30000;
 
-QString cacheKey(QUrl url, QSize size) {
+QString cacheKey(QUrl url, QSize size, ImageFit fit) {
   url.setUserInfo(QString());
-  return QStringLiteral("%1x%2 ").arg(size.width()).arg(size.height()) +
+  return QStringLiteral("%1x%2%3 ")
+             .arg(size.width())
+             .arg(size.height())
+             .arg(fit == ImageFit::contain ? QStringLiteral(" fit") : QString()) +
          url.toString(QUrl::FullyEncoded);
 }
 
@@ -50,16 +53,16 @@ bool ImageLoader::isFetchable(const QUrl& url) {
          !url.host().isEmpty();
 }
 
-QImage ImageLoader::cached(const QUrl& url, QSize size) const {
-  const QImage* hit = cache_.object(cacheKey(url, size));
+QImage ImageLoader::cached(const QUrl& url, QSize size, ImageFit fit) const {
+  const QImage* hit = cache_.object(cacheKey(url, size, fit));
   return hit ? *hit : QImage();
 }
 
-QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size) {
+QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
   if (!isFetchable(url) || size.isEmpty()) co_return QImage();
   // Credentials in an address would turn into an Authorization header.
   url.setUserInfo(QString());
-  const QString key = cacheKey(url, size);
+  const QString key = cacheKey(url, size, fit);
   if (const QImage* hit = cache_.object(key)) co_return *hit;
 
   QPointer<ImageLoader> self(this);
@@ -77,7 +80,8 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size) {
   try {
     const QByteArray bytes = co_await fetch(url);
     if (self && !bytes.isEmpty()) {
-      image = co_await QtConcurrent::run(&decodeToCover, bytes, size);
+      image = co_await QtConcurrent::run(fit == ImageFit::contain ? &decodeToFit : &decodeToCover,
+                                         bytes, size);
     }
   } catch (...) {
     image = QImage();

@@ -12,6 +12,10 @@ class QNetworkAccessManager;
 
 namespace qorvel {
 
+// How a picture meets the size asked for: covering it (cropped around the centre) or
+// fitting inside it whole.
+enum class ImageFit { cover, contain };
+
 // The one loader of remote pictures (avatars, community and message images).
 // It has its own network access manager that never carries the API token, fetches
 // only http and https addresses (redirects included), decodes on worker threads at
@@ -32,10 +36,10 @@ class ImageLoader : public QObject {
 
   // The picture at `url` covering `size` device pixels; a null image when the address
   // is not fetchable or the download or decoding fails. Never throws.
-  QCoro::Task<QImage> load(QUrl url, QSize size);
+  QCoro::Task<QImage> load(QUrl url, QSize size, ImageFit fit = ImageFit::cover);
 
   // What the cache holds for `url` at `size`, or a null image.
-  QImage cached(const QUrl& url, QSize size) const;
+  QImage cached(const QUrl& url, QSize size, ImageFit fit = ImageFit::cover) const;
 
  signals:
   void settled(const QString& key, const QImage& image);

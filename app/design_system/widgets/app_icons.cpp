@@ -179,6 +179,62 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(19, 6), QPointF(19, 12));
       p.drawLine(QPointF(16, 9), QPointF(22, 9));
       break;
+    case AppIconKind::pin: {
+      QPainterPath head;
+      head.moveTo(9, 3.5);
+      head.lineTo(15, 3.5);
+      head.lineTo(14, 9.5);
+      head.lineTo(17.5, 13.5);
+      head.lineTo(6.5, 13.5);
+      head.lineTo(10, 9.5);
+      head.closeSubpath();
+      p.drawPath(head);
+      p.drawLine(QPointF(12, 13.5), QPointF(12, 20.5));
+      break;
+    }
+    case AppIconKind::arrowDown:
+      p.drawLine(QPointF(12, 4.5), QPointF(12, 19));
+      p.drawLine(QPointF(6, 13), QPointF(12, 19));
+      p.drawLine(QPointF(18, 13), QPointF(12, 19));
+      break;
+    case AppIconKind::clock:
+      p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
+      p.drawLine(QPointF(12, 7.5), QPointF(12, 12));
+      p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+      break;
+    case AppIconKind::reply: {
+      QPainterPath path;
+      path.moveTo(20, 19);
+      path.cubicTo(20, 13, 16, 10, 10, 10);
+      path.lineTo(4.5, 10);
+      p.drawPath(path);
+      p.drawLine(QPointF(9, 5.5), QPointF(4.5, 10));
+      p.drawLine(QPointF(9, 14.5), QPointF(4.5, 10));
+      break;
+    }
+    case AppIconKind::image: {
+      p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2.5, 2.5);
+      QPainterPath hills;
+      hills.moveTo(4, 17.5);
+      hills.lineTo(9, 12);
+      hills.lineTo(13, 16);
+      hills.lineTo(15.5, 13.5);
+      hills.lineTo(20, 18);
+      p.drawPath(hills);
+      dot(QPointF(15.5, 9));
+      break;
+    }
+    case AppIconKind::send: {
+      QPainterPath plane;
+      plane.moveTo(3.5, 4.5);
+      plane.lineTo(21, 12);
+      plane.lineTo(3.5, 19.5);
+      plane.lineTo(6.5, 12);
+      plane.closeSubpath();
+      p.drawPath(plane);
+      p.drawLine(QPointF(6.5, 12), QPointF(13, 12));
+      break;
+    }
   }
 }
 

@@ -33,6 +33,12 @@ enum class AppIconKind {
   hub,
   hash,
   personAdd,
+  pin,
+  arrowDown,
+  clock,
+  reply,
+  image,
+  send,
 };
 
 QIcon appIcon(AppIconKind kind);

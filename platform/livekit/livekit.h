@@ -27,6 +27,12 @@
 // room stays a valid object: its participants and tracks stay readable and every operation on
 // them throws LiveKitError(disposed).
 //
+// Audio: the real engine captures and plays through Qt Multimedia (engine/audio_io.h): captured
+// 10 ms frames run through WebRTC's processing (echo cancellation against what is played, gain
+// control, noise suppression) and the track's gain before the engine's native source; received
+// streams are mixed with their own volumes for the selected output. Devices are Qt Multimedia's
+// (MediaDevice::deviceId is QAudioDevice::id()).
+//
 // Threads: everything lives on the thread that made the engine (the Qt main thread); signals
 // are emitted there, also when the engine's own threads produced the event.
 //

@@ -1242,18 +1242,15 @@ MediaDevice deviceOf(const QAudioDevice& d, MediaDevice::Kind kind) {
 
 class LiveKitEngine : public MediaEngine {
  public:
-  explicit LiveKitEngine(EngineConfig config) : config_(std::move(config)) {
-    QObject::connect(&devices_, &QMediaDevices::audioInputsChanged, this,
-                     &MediaEngine::devicesChanged);
-    QObject::connect(&devices_, &QMediaDevices::audioOutputsChanged, this,
-                     &MediaEngine::devicesChanged);
-  }
+  explicit LiveKitEngine(EngineConfig config) : config_(std::move(config)) {}
 
   QCoro::Task<std::shared_ptr<Room>> createRoom(const RoomOptions& options) override {
+    watchDevices();
     co_return std::make_shared<EngineRoom>(context(), options);
   }
   QCoro::Task<std::shared_ptr<LocalAudioTrack>> createLocalAudioTrack(
       const AudioCaptureOptions& options) override {
+    watchDevices();
     std::shared_ptr<EngineContext> ctx;
     try {
       ctx = context();
@@ -1273,12 +1270,14 @@ class LiveKitEngine : public MediaEngine {
     return std::make_shared<EngineAudioVisualizer>(engineTrack, options);
   }
   QCoro::Task<QList<MediaDevice>> audioInputDevices() override {
+    watchDevices();
     QList<MediaDevice> out;
     for (const auto& d : QMediaDevices::audioInputs())
       out.append(deviceOf(d, MediaDevice::Kind::audioInput));
     co_return out;
   }
   QCoro::Task<QList<MediaDevice>> audioOutputDevices() override {
+    watchDevices();
     QList<MediaDevice> out;
     for (const auto& d : QMediaDevices::audioOutputs())
       out.append(deviceOf(d, MediaDevice::Kind::audioOutput));
@@ -1305,8 +1304,17 @@ class LiveKitEngine : public MediaEngine {
     ctx_ = ctx;
     return ctx_;
   }
+  // Hot-plug is watched from the first use on: the sound server is not asked at start-up.
+  void watchDevices() {
+    if (devices_) return;
+    devices_ = std::make_unique<QMediaDevices>();
+    QObject::connect(devices_.get(), &QMediaDevices::audioInputsChanged, this,
+                     &MediaEngine::devicesChanged);
+    QObject::connect(devices_.get(), &QMediaDevices::audioOutputsChanged, this,
+                     &MediaEngine::devicesChanged);
+  }
   EngineConfig config_;
-  QMediaDevices devices_;
+  std::unique_ptr<QMediaDevices> devices_;
   std::shared_ptr<EngineContext> ctx_;
 };
 

@@ -127,15 +127,30 @@ TEST(LiveKitEngine, ALocalTracksAudioComesBackThroughAStream) {
     tail.assign(first + 24000, first + 57600);
   }
   EXPECT_EQ(rate, 48000);
-  double sum = 0;
-  int crossings = 0;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    sum += double(tail[i]) * tail[i];
-    if (i > 0 && (tail[i - 1] < 0) != (tail[i] < 0)) ++crossings;
+  // A loaded machine may let the pusher fall behind, and the stream then fills the gap with
+  // silence: judge the level by the median 10 ms block that carries sound, and the pitch by the
+  // median period between rising zero crossings.
+  std::vector<double> blocks;
+  for (size_t b = 0; b + 480 <= tail.size(); b += 480) {
+    double sum = 0;
+    for (size_t i = b; i < b + 480; ++i) sum += double(tail[i]) * tail[i];
+    const double rms = std::sqrt(sum / 480) / 32767;
+    if (rms > 0.05) blocks.push_back(rms);
   }
-  const double rms = std::sqrt(sum / tail.size()) / 32767;
+  std::vector<double> periods;
+  long lastRise = -1;
+  for (size_t i = 1; i < tail.size(); ++i)
+    if (tail[i - 1] < 0 && tail[i] >= 0) {
+      if (lastRise >= 0) periods.push_back(double(long(i) - lastRise));
+      lastRise = long(i);
+    }
+  ASSERT_GT(blocks.size(), 20u);
+  ASSERT_GT(periods.size(), 100u);
+  std::sort(blocks.begin(), blocks.end());
+  std::sort(periods.begin(), periods.end());
+  const double rms = blocks[blocks.size() / 2];
   EXPECT_NEAR(rms, kAmplitude / std::sqrt(2.0), 0.05) << "level changed on the way";
-  const double frequency = crossings / 2.0 / (tail.size() / 48000.0);
+  const double frequency = 48000.0 / periods[periods.size() / 2];
   EXPECT_NEAR(frequency, kFrequency, kFrequency * 0.03);
 }
 

@@ -361,12 +361,14 @@ void TextChannelScreen::applyColors() {
       QStringLiteral("QFrame#ComposerBar { background-color: %1; border: 1px solid %2; "
                      "border-radius: 22px; }")
           .arg(c.surfaceContainerHigh.name(QColor::HexArgb), theme.line.name(QColor::HexArgb)));
+  // A tonal button: the primary container colour, not the filled primary.
   jump_->setStyleSheet(
       QStringLiteral("QPushButton#JumpToLatest { background-color: %1; color: %2; border: 0px; "
-                     "border-radius: 18px; padding: 8px 16px; font-weight: 600; }")
-          .arg(c.secondaryContainer.name(QColor::HexArgb),
-               c.onSecondaryContainer.name(QColor::HexArgb)));
-  jump_->setIcon(QIcon(tintedPixmap(appIcon(AppIconKind::arrowDown), 18, c.onSecondaryContainer, dpr)));
+                     "border-radius: 18px; padding: 0px 16px; min-height: 36px; max-height: 36px; "
+                     "font-weight: 600; }")
+          .arg(c.primaryContainer.name(QColor::HexArgb),
+               c.onPrimaryContainer.name(QColor::HexArgb)));
+  jump_->setIcon(QIcon(tintedPixmap(appIcon(AppIconKind::arrowDown), 18, c.onPrimaryContainer, dpr)));
   QPalette fieldPalette = field_->palette();
   fieldPalette.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
   fieldPalette.setColor(QPalette::Text, c.onSurface);
@@ -379,6 +381,13 @@ void TextChannelScreen::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
     if (list_) applyColors();
   }
+}
+
+void TextChannelScreen::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  // The window's theme is known only once the screen is placed in it.
+  applyColors();
+  placeOverlays();
 }
 
 void TextChannelScreen::resizeEvent(QResizeEvent* event) {

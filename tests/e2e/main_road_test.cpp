@@ -9,6 +9,8 @@
 #include "features/channels/channels_screen.h"
 #include "features/channels/workspace_content_area.h"
 #include "features/channels/workspace_controller.h"
+#include "features/chat/message_list_model.h"
+#include "features/chat/message_list_view.h"
 #include "features/chat/text_channel_screen.h"
 #include "features/chat/text_channel_controller.h"
 #include "tests/e2e/app_window.h"
@@ -21,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -205,6 +208,57 @@ TEST_F(MainRoadTest, SigningInThroughTheFormLandsSignedInWithTheSeededCommunitie
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->findChild<TextChannelScreen*>() != nullptr; }, 10000));
   EXPECT_EQ(workspace->findChild<TextChannelScreen*>()->channel().name, "综合");
   app->screenshot(QStringLiteral("text-channel"));
+}
+
+TEST_F(MainRoadTest, TheTextChannelScreenShowsThePagesAndASentMessageOnce) {
+  signInThroughTheForm(QStringLiteral("alice"));
+  const Channel general = channelNamed(QStringLiteral("综合"));
+  ChannelsScreen* workspace = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        workspace = app->window()->findChild<ChannelsScreen*>();
+        return workspace && workspace->isVisible() &&
+               workspace->findChild<QWidget*>(QStringLiteral("channelRow-") + general.id);
+      },
+      10000));
+  QTest::mouseClick(workspace->findChild<QWidget*>(QStringLiteral("channelRow-") + general.id),
+                    Qt::LeftButton);
+  MessageListView* list = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = workspace->findChild<MessageListView*>();
+        return list && list->messageModel()->rowCount() == 50;
+      },
+      10000));
+  EXPECT_TRUE(service->waitForSubscriber(QStringLiteral("private-channels.") + general.id));
+  app->screenshot(QStringLiteral("text-channel-first-page"));
+
+  // Scrolling to the top reads the older page.
+  list->ensureLayout();
+  ASSERT_GT(list->maxOffset(), 0);
+  list->jumpTo(list->maxOffset());
+  list->jumpTo(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->messageModel()->rowCount() == 60; }, 10000));
+  EXPECT_FALSE(chatState().nextCursor.has_value());
+
+  auto* composer = workspace->findChild<QTextEdit*>(QStringLiteral("ComposerField"));
+  ASSERT_NE(composer, nullptr);
+  composer->setFocus();
+  composer->setPlainText(QStringLiteral("从输入框发的"));
+  QTest::keyClick(composer, Qt::Key_Return);
+  EXPECT_EQ(countBody(QStringLiteral("从输入框发的")), 1);  // at once
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto m = withBody(QStringLiteral("从输入框发的"));
+        return m && !m->pending;
+      },
+      10000));
+  RestUser bob(backend().apiUrl(), QStringLiteral("bob"));
+  drainEvents(bob, general.id);  // our own echo has come back through the socket too
+  EXPECT_EQ(countBody(QStringLiteral("从输入框发的")), 1);
+  EXPECT_EQ(list->messageModel()->rowCount(), 62);  // ours and the marker, once each
+  EXPECT_EQ(postsOf(QStringLiteral("从输入框发的")), 1);
+  app->screenshot(QStringLiteral("text-channel-sent"));
 }
 
 TEST_F(MainRoadTest, RegistrationWithApprovalOnShowsTheReviewTextAndDoesNotSignIn) {

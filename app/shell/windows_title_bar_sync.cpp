@@ -1,8 +1,7 @@
 #include "shell/windows_title_bar_sync.h"
 
-#include "base/async/detached.h"
 #include "core/native/host_messenger.h"
-#include "platform/channels/method_channel.h"
+#include "core/native/title_bar_theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,7 +20,8 @@ bool paletteIsDark() {
 
 WindowsTitleBarSync::WindowsTitleBarSync(state::Container& container, QWidget* child,
                                          QWidget* parent)
-    : QWidget(parent), container_(container) {
+    : QWidget(parent),
+      titleBar_(std::make_unique<TitleBarThemeSync>(container.read(hostMessengerProvider))) {
   setObjectName(QStringLiteral("WindowsTitleBarSync"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -36,22 +36,10 @@ void WindowsTitleBarSync::changeEvent(QEvent* event) {
     sync();
 }
 
-void WindowsTitleBarSync::sync() {
-  const bool dark = paletteIsDark();
-  if (lastDark_ == dark) return;
-  lastDark_ = dark;
-  detached(_syncTitleBar(dark), "title bar sync");
-}
+WindowsTitleBarSync::~WindowsTitleBarSync() = default;
 
-QCoro::Task<void> WindowsTitleBarSync::_syncTitleBar(bool dark) {
-  channels::MethodChannel channel(container_.read(hostMessengerProvider),
-                                  QStringLiteral("zandrel/window_style"));
-  if (!channel.messenger()) co_return;
-  try {
-    co_await channel.invoke(QStringLiteral("setTitleBarTheme"), channels::Value(dark));
-  } catch (const channels::MissingHostError&) {
-    // No host behind the channel: nothing to colour.
-  }
+void WindowsTitleBarSync::sync() {
+  titleBar_->sync(paletteIsDark());
 }
 
 }  // namespace qorvel

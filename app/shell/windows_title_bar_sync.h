@@ -2,12 +2,13 @@
 
 #include "platform/state/state.h"
 
-#include <QCoroTask>
 #include <QWidget>
 
-#include <optional>
+#include <memory>
 
 namespace qorvel {
+
+class TitleBarThemeSync;
 
 // Shows its child unchanged and keeps the host window's title bar in the
 // theme's brightness: one "setTitleBarTheme" call per change of brightness.
@@ -17,6 +18,7 @@ class WindowsTitleBarSync : public QWidget {
  public:
   // Takes ownership of child.
   WindowsTitleBarSync(state::Container& container, QWidget* child, QWidget* parent = nullptr);
+  ~WindowsTitleBarSync() override;
 
   // Compares the theme's brightness with the one sent last and sends on a change.
   void sync();
@@ -25,10 +27,7 @@ class WindowsTitleBarSync : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  QCoro::Task<void> _syncTitleBar(bool dark);
-
-  state::Container& container_;
-  std::optional<bool> lastDark_;
+  std::unique_ptr<TitleBarThemeSync> titleBar_;
 };
 
 }  // namespace qorvel

@@ -7,6 +7,7 @@
 #include "features/announcements/force_update_gate.h"
 #include "features/room/global_voice_bar.h"
 #include "features/room/voice_cues.h"
+#include "features/room/voice_overlay_feed.h"
 #include "features/room/voice_room_controller.h"
 #include "platform/router/router_view.h"
 #include "shell/desktop_shell/desktop_shell_host.h"
@@ -30,8 +31,10 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
     detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
   });
 
-  // Kept for the whole run: presence follows the sign-in state on its own.
+  // Kept for the whole run: presence follows the sign-in state on its own, the
+  // overlay feed the voice room and the overlay settings.
   container.read(presenceServiceProvider);
+  container.read(voiceOverlaySyncProvider);
 
   auto* column = new QWidget;
   auto* columnLayout = new QVBoxLayout(column);

@@ -24,6 +24,9 @@ class WindowManager {
   virtual void minimize() = 0;
   // Closes the window for good (the program ends with its last window).
   virtual void destroy() = 0;
+  virtual bool isFullScreen() const = 0;
+  // Leaving full screen restores the state before it (maximised or normal).
+  virtual void setFullScreen(bool fullScreen) = 0;
 };
 
 }  // namespace qorvel

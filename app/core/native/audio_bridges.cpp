@@ -42,4 +42,9 @@ QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double valu
   }
 }
 
+double mapUiVolumeToWebRtc(double value) {
+  const double clamped = qBound(0.0, value, 2.0);
+  return clamped <= 1.0 ? clamped : 1.0 + (clamped - 1.0) * 4.0;
+}
+
 }  // namespace qorvel

@@ -20,4 +20,8 @@ QCoro::Task<void> applyNative(channels::Messenger* messenger, NoiseSuppressionMo
 // Sends "setGain" with the gain clamped to 0..2; failures are ignored.
 QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double gain);
 
+// A user volume (0..2, 1 unchanged) as a media-track volume: clamped, then the
+// upper half amplifies, so 2 becomes 5.
+double mapUiVolumeToWebRtc(double value);
+
 }  // namespace qorvel

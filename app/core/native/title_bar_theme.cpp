@@ -9,6 +9,7 @@ namespace qorvel {
 namespace c = channels::contracts::window_style;
 
 QCoro::Task<void> setNativeTitleBarTheme(channels::Messenger* messenger, bool dark) {
+  if (!messenger) co_return;  // no host at all
   try {
     co_await channels::MethodChannel(messenger, c::kChannel).invoke(c::kSetTitleBarTheme, dark);
   } catch (const channels::MissingHostError&) {

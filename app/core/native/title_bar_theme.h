@@ -8,7 +8,7 @@
 
 namespace qorvel {
 
-// Sends "setTitleBarTheme". A missing host is ignored; any other failure
+// Sends "setTitleBarTheme". A missing host (or none at all) is ignored; any other failure
 // propagates.
 QCoro::Task<void> setNativeTitleBarTheme(channels::Messenger* messenger, bool dark);
 

@@ -1,9 +1,12 @@
 #include "core/native/windows_ptt.h"
 
 #include "base/async/detached.h"
+#include "core/native/host_messenger.h"
 #include "platform/channels/contracts/contracts.h"
+#include "platform/channels/event_channel.h"
 #include "platform/channels/method_channel.h"
 
+#include <QMetaMethod>
 #include <QRegularExpression>
 
 namespace qorvel {
@@ -25,7 +28,7 @@ QCoro::Task<bool> startWindowsPtt(channels::Messenger* messenger, int virtualKey
   const channels::Value reply =
       co_await channels::MethodChannel(messenger, c::kMethodsChannel).invoke(c::kStart, args);
   const bool* started = reply.ifBool();
-  co_return started&&* started;
+  co_return started && *started;
 }
 
 QCoro::Task<void> stopWindowsPtt(channels::Messenger* messenger) {
@@ -65,102 +68,65 @@ WindowsPttEvent windowsPttEventFrom(const channels::Value& payload) {
   return event;
 }
 
-struct WindowsPttEventsState {
-  explicit WindowsPttEventsState(channels::Messenger* messenger)
-      : channel(messenger, c::kEventsChannel) {}
-
-  struct Listener {
-    WindowsPttEvents::EventHandler onEvent;
-    WindowsPttEvents::ErrorHandler onError;
-  };
-
-  void deliver(const channels::Value& payload) {
-    std::exception_ptr error;
-    WindowsPttEvent event;
-    try {
-      event = windowsPttEventFrom(payload);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    // A copy: a handler may cancel subscriptions while we walk.
-    const auto current = listeners;
-    for (const auto& [id, listener] : current) {
-      if (!listeners.count(id)) continue;
-      if (!error) {
-        if (listener.onEvent) guarded([&] { listener.onEvent(event); }, "push-to-talk event");
-      } else {
-        fail(listener, error);
-      }
-    }
-  }
-
-  void failAll(std::exception_ptr error) {
-    const auto current = listeners;
-    for (const auto& [id, listener] : current) fail(listener, error);
-  }
-
-  static void fail(const Listener& listener, std::exception_ptr error) {
-    if (listener.onError)
-      guarded([&] { listener.onError(error); }, "push-to-talk events");
-    else
-      reportUncaught(error, "push-to-talk events");
-  }
-
-  void add(int id, Listener listener) {
-    listeners.emplace(id, std::move(listener));
-    if (listeners.size() == 1) {
-      channel.listen([this](const channels::Value& payload) { deliver(payload); },
-                     [this](std::exception_ptr error) { failAll(error); });
-    }
-  }
-
-  void remove(int id) {
-    if (listeners.erase(id) && listeners.empty()) channel.cancel();
-  }
-
-  channels::EventChannel channel;
-  std::map<int, Listener> listeners;
-  int nextId = 1;
-};
-
-WindowsPttEvents::Subscription::Subscription(std::weak_ptr<WindowsPttEventsState> events, int id)
-    : events_(std::move(events)), id_(id) {}
-
-WindowsPttEvents::Subscription::Subscription(Subscription&& other) noexcept
-    : events_(std::move(other.events_)), id_(other.id_) {
-  other.events_.reset();
+WindowsPttEvents::WindowsPttEvents(channels::Messenger* messenger, QObject* parent)
+    : QObject(parent) {
+  if (messenger) channel_ = std::make_unique<channels::EventChannel>(messenger, c::kEventsChannel);
 }
-
-WindowsPttEvents::Subscription& WindowsPttEvents::Subscription::operator=(
-    Subscription&& other) noexcept {
-  if (this != &other) {
-    cancel();
-    events_ = std::move(other.events_);
-    id_ = other.id_;
-    other.events_.reset();
-  }
-  return *this;
-}
-
-WindowsPttEvents::Subscription::~Subscription() {
-  cancel();
-}
-
-void WindowsPttEvents::Subscription::cancel() {
-  if (const auto events = events_.lock()) events->remove(id_);
-  events_.reset();
-}
-
-WindowsPttEvents::WindowsPttEvents(channels::Messenger* messenger)
-    : state_(std::make_shared<WindowsPttEventsState>(messenger)) {}
 
 WindowsPttEvents::~WindowsPttEvents() = default;
 
-WindowsPttEvents::Subscription WindowsPttEvents::subscribe(EventHandler onEvent,
-                                                           ErrorHandler onError) {
-  const int id = state_->nextId++;
-  state_->add(id, {std::move(onEvent), std::move(onError)});
-  return Subscription(state_, id);
+bool WindowsPttEvents::listening() const {
+  return channel_ && channel_->listening();
 }
+
+void WindowsPttEvents::connectNotify(const QMetaMethod& signal) {
+  if (signal == QMetaMethod::fromSignal(&WindowsPttEvents::keyEvent)) _followReceivers();
+}
+
+void WindowsPttEvents::disconnectNotify(const QMetaMethod& signal) {
+  // An invalid method: everything was disconnected at once. Qt holds a lock
+  // here, so the count is read from the event loop.
+  if (!signal.isValid() || signal == QMetaMethod::fromSignal(&WindowsPttEvents::keyEvent))
+    QMetaObject::invokeMethod(this, &WindowsPttEvents::_followReceivers, Qt::QueuedConnection);
+}
+
+void WindowsPttEvents::_followReceivers() {
+  if (!channel_) return;
+  const bool wanted = isSignalConnected(QMetaMethod::fromSignal(&WindowsPttEvents::keyEvent));
+  if (wanted == channel_->listening()) return;
+  if (!wanted) {
+    channel_->cancel();
+    return;
+  }
+  channel_->listen([this](const channels::Value& payload) { _deliver(payload); },
+                   [this](std::exception_ptr error) { _fail(error); });
+}
+
+void WindowsPttEvents::_deliver(const channels::Value& payload) {
+  WindowsPttEvent event;
+  try {
+    event = windowsPttEventFrom(payload);
+  } catch (...) {
+    _fail(std::current_exception());
+    return;
+  }
+  guarded([&] { emit keyEvent(event); }, "push-to-talk event");
+}
+
+void WindowsPttEvents::_fail(std::exception_ptr error) {
+  reportUncaught(error, "push-to-talk events");
+  QString message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    message = QStringLiteral("unknown push-to-talk stream error");
+  }
+  guarded([&] { emit streamError(message); }, "push-to-talk events");
+}
+
+const state::Provider<std::shared_ptr<WindowsPttEvents>> windowsPttEventsProvider(
+    [](state::Ref& ref) { return std::make_shared<WindowsPttEvents>(ref.read(hostMessengerProvider)); });
 
 }  // namespace qorvel

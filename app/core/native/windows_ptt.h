@@ -1,20 +1,23 @@
 #pragma once
 
-#include "platform/channels/event_channel.h"
 #include "platform/channels/messenger.h"
+#include "platform/channels/value.h"
+#include "platform/state/state.h"
 
 #include <QCoroTask>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
 
 #include <exception>
-#include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 
-namespace qorvel {
+namespace qorvel::channels {
+class EventChannel;
+}
 
-struct WindowsPttEventsState;
+namespace qorvel {
 
 enum class WindowsPttEventType { keyDown, keyUp };
 
@@ -46,37 +49,38 @@ QCoro::Task<bool> restartWindowsPtt(channels::Messenger* messenger, QString stor
 // Reads one event payload; throws WindowsPttEventFormatError.
 WindowsPttEvent windowsPttEventFrom(const channels::Value& payload);
 
-// The host's key events as one broadcast stream: the channel is listened to
-// while at least one subscription lives.
-class WindowsPttEvents {
+// The host's key events as one broadcast stream, kept for the process: the
+// channel is listened to while anything is connected to keyEvent. A payload
+// that is not an event goes to the error log and is announced on streamError;
+// later events still arrive.
+class WindowsPttEvents : public QObject {
+  Q_OBJECT
+
  public:
-  using EventHandler = std::function<void(const WindowsPttEvent&)>;
-  // Without one, stream errors go to the error log; later events still arrive.
-  using ErrorHandler = std::function<void(std::exception_ptr)>;
+  explicit WindowsPttEvents(channels::Messenger* messenger, QObject* parent = nullptr);
+  ~WindowsPttEvents() override;
 
-  class Subscription {
-   public:
-    Subscription() = default;
-    Subscription(Subscription&& other) noexcept;
-    Subscription& operator=(Subscription&& other) noexcept;
-    ~Subscription();
-    void cancel();
-    bool active() const { return !events_.expired(); }
+  bool listening() const;
 
-   private:
-    friend class WindowsPttEvents;
-    Subscription(std::weak_ptr<WindowsPttEventsState> events, int id);
-    std::weak_ptr<WindowsPttEventsState> events_;
-    int id_ = 0;
-  };
+ signals:
+  void keyEvent(const qorvel::WindowsPttEvent& event);
+  void streamError(const QString& message);
 
-  explicit WindowsPttEvents(channels::Messenger* messenger);
-  ~WindowsPttEvents();
-
-  [[nodiscard]] Subscription subscribe(EventHandler onEvent, ErrorHandler onError = {});
+ protected:
+  void connectNotify(const QMetaMethod& signal) override;
+  void disconnectNotify(const QMetaMethod& signal) override;
 
  private:
-  std::shared_ptr<WindowsPttEventsState> state_;
+  void _deliver(const channels::Value& payload);
+  void _fail(std::exception_ptr error);
+  void _followReceivers();
+
+  std::unique_ptr<channels::EventChannel> channel_;  // null without a host
 };
 
+// The one stream of the process, over the host messenger.
+extern const state::Provider<std::shared_ptr<WindowsPttEvents>> windowsPttEventsProvider;
+
 }  // namespace qorvel
+
+Q_DECLARE_METATYPE(qorvel::WindowsPttEvent)

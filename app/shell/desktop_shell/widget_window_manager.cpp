@@ -35,6 +35,17 @@ void WidgetWindowManager::destroy() {
   if (window_) window_->close();
 }
 
+bool WidgetWindowManager::isFullScreen() const {
+  return window_ && window_->isFullScreen();
+}
+
+void WidgetWindowManager::setFullScreen(bool fullScreen) {
+  if (!window_) return;
+  const Qt::WindowStates states = window_->windowState();
+  window_->setWindowState(fullScreen ? states | Qt::WindowFullScreen
+                                     : states & ~Qt::WindowFullScreen);
+}
+
 bool WidgetWindowManager::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close && preventClose_) {
     event->ignore();

@@ -22,6 +22,8 @@ class WidgetWindowManager : public QObject, public WindowManager {
   void setCloseListener(CloseListener listener) override;
   void minimize() override;
   void destroy() override;
+  bool isFullScreen() const override;
+  void setFullScreen(bool fullScreen) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -30,6 +30,12 @@ class FakeWindowManager : public WindowManager {
   void setCloseListener(CloseListener l) override { listener = std::move(l); }
   void minimize() override { calls << "minimize"; }
   void destroy() override { calls << "destroy"; }
+  bool isFullScreen() const override { return fullScreen; }
+  void setFullScreen(bool on) override {
+    fullScreen = on;
+    calls << QStringLiteral("fullScreen:%1").arg(on);
+  }
+  bool fullScreen = false;
 };
 
 // The host's end of "zandrel/desktop_shell": records the methods, answers true

@@ -174,43 +174,59 @@ class WindowsPttEventsTest : public ::testing::Test {
   WindowsPttEvents events{link.app()};
 };
 
-TEST_F(WindowsPttEventsTest, OneListenWhileAnySubscriptionLives) {
+TEST_F(WindowsPttEventsTest, ListensOnceWhileAnythingIsConnected) {
   int a = 0;
   int b = 0;
-  auto first = events.subscribe([&](const WindowsPttEvent&) { ++a; });
-  auto second = events.subscribe([&](const WindowsPttEvent&) { ++b; });
+  auto first = std::make_unique<QObject>();
+  QObject second;
+  QObject::connect(&events, &WindowsPttEvents::keyEvent, first.get(),
+                   [&](const WindowsPttEvent&) { ++a; });
+  const auto connection = QObject::connect(&events, &WindowsPttEvents::keyEvent, &second,
+                                           [&](const WindowsPttEvent&) { ++b; });
   drain();
   EXPECT_EQ(listens, 1);
   send(down());
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 1);
-  first.cancel();
+  first.reset();  // a receiver that goes away disconnects too
   send(down());
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 2);
   EXPECT_EQ(cancels, 0);
-  second = {};
+  QObject::disconnect(connection);
   drain();
   EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(events.listening());
+
+  QObject::connect(&events, &WindowsPttEvents::keyEvent, &second, [&](const WindowsPttEvent&) {});
+  drain();
+  EXPECT_EQ(listens, 2);
 }
 
-TEST_F(WindowsPttEventsTest, ABadPayloadIsAnErrorAndLaterEventsStillArrive) {
+TEST_F(WindowsPttEventsTest, ABadPayloadIsAStreamErrorInTheLogAndLaterEventsStillArrive) {
   UncaughtCapture errors;
-  int received = 0;
-  auto subscription = events.subscribe([&](const WindowsPttEvent&) { ++received; });
+  QList<WindowsPttEvent> received;
+  QStringList streamErrors;
+  QObject receiver;
+  QObject::connect(&events, &WindowsPttEvents::keyEvent, &receiver,
+                   [&](const WindowsPttEvent& e) { received << e; });
+  QObject::connect(&events, &WindowsPttEvents::streamError, &receiver,
+                   [&](const QString& message) { streamErrors << message; });
   drain();
   send(Value("garbage"));
+  send(ValueMap{{"type", "keyDown"}, {"virtualKey", 86}, {"scanCode", "47"}});
   send(down());
-  EXPECT_EQ(received, 1);
-  ASSERT_EQ(errors.seen.size(), 1);
+  EXPECT_EQ(received, (QList<WindowsPttEvent>{{WindowsPttEventType::keyDown, false}}));
+  EXPECT_EQ(streamErrors.size(), 2);
+  ASSERT_EQ(errors.seen.size(), 2);
   EXPECT_TRUE(errors.seen.first().startsWith("push-to-talk events"));
+}
 
-  int handled = 0;
-  auto withHandler =
-      events.subscribe([](const WindowsPttEvent&) {}, [&](std::exception_ptr) { ++handled; });
-  send(ValueMap{{"type", "keyDown"}});
-  EXPECT_EQ(handled, 1);
-  EXPECT_EQ(errors.seen.size(), 2);  // the first subscription has no handler
+TEST(WindowsPttEventsWithoutHost, NeverListens) {
+  WindowsPttEvents lonely(nullptr);
+  QObject receiver;
+  QObject::connect(&lonely, &WindowsPttEvents::keyEvent, &receiver, [](const WindowsPttEvent&) {});
+  EXPECT_FALSE(lonely.listening());
 }
 
 }  // namespace

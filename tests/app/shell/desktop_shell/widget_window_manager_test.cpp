@@ -1,6 +1,7 @@
 #include "shell/desktop_shell/widget_window_manager.h"
 
 #include "core/desktop_shell/desktop_shell_bootstrap.h"
+#include "core/native/fullscreen.h"
 
 #include <QTest>
 #include <QWidget>
@@ -30,6 +31,29 @@ TEST(WidgetWindowManager, CloseAttemptsBecomeRequestsWhilePreventedAndDestroyClo
   manager.destroy();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(requests, 1);
+}
+
+TEST(WidgetWindowManager, FullScreenComesBackToTheStateBeforeIt) {
+  QWidget window;
+  window.showMaximized();
+  WidgetWindowManager manager(&window);
+  EXPECT_FALSE(isFullscreen(&manager));
+  enterFullscreen(&manager);
+  EXPECT_TRUE(isFullscreen(&manager));
+  EXPECT_TRUE(window.isFullScreen());
+  exitFullscreen(&manager);
+  EXPECT_FALSE(isFullscreen(&manager));
+  EXPECT_TRUE(window.isMaximized());
+
+  // Without a window manager, or once the window is gone: false, nothing happens.
+  EXPECT_FALSE(isFullscreen(nullptr));
+  enterFullscreen(nullptr);
+  exitFullscreen(nullptr);
+  auto gone = std::make_unique<QWidget>();
+  WidgetWindowManager orphan(gone.get());
+  gone.reset();
+  enterFullscreen(&orphan);
+  EXPECT_FALSE(isFullscreen(&orphan));
 }
 
 }  // namespace

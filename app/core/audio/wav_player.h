@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QBuffer>
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QAudioSink;
+
+namespace qorvel {
+
+// A RIFF/WAVE file's PCM samples and their format.
+struct WavSound {
+  QAudioFormat format;
+  QByteArray samples;
+};
+// Reads integer PCM (8, 16 or 32 bits) or 32-bit float WAV data; none for
+// anything else.
+std::optional<WavSound> parseWav(const QByteArray& bytes);
+
+// One player of short WAV sounds on the default output. A new sound cuts the
+// one that is still sounding; the player keeps nothing between sounds.
+class WavPlayer : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WavPlayer(QObject* parent = nullptr);
+  ~WavPlayer() override;
+
+  // 0..1, applied to every later sound.
+  void setVolume(double volume);
+  double volume() const { return volume_; }
+
+  // False when the bytes are no readable WAV or there is no output device.
+  bool play(const QByteArray& wav);
+  void stop();
+  bool playing() const { return sink_ != nullptr; }
+
+ signals:
+  // A sound played to its end (a cut one does not complete).
+  void completed();
+
+ private:
+  void _onStateChanged();
+
+  double volume_ = 1.0;
+  std::unique_ptr<QAudioSink> sink_;
+  QBuffer buffer_;
+  QByteArray samples_;
+};
+
+}  // namespace qorvel

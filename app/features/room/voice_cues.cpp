@@ -1,0 +1,129 @@
+#include "features/room/voice_cues.h"
+
+#include "core/audio/wav_player.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+
+#include <array>
+#include <chrono>
+
+namespace qorvel {
+namespace {
+
+constexpr std::array kCues{VoiceCue::join,   VoiceCue::leave,    VoiceCue::micOn,
+                           VoiceCue::micOff, VoiceCue::deafenOn, VoiceCue::deafenOff};
+constexpr double kVolume = 0.7;
+constexpr std::chrono::milliseconds kWaitLimit{800};
+
+struct CueState {
+  QString folder = QStringLiteral(":/assets/sounds");
+  bool ready = false;
+  QHash<VoiceCue, QByteArray> sounds;
+  QPointer<WavPlayer> player;
+  std::optional<VoiceCue> current;
+};
+
+CueState& cueState() {
+  static CueState state;
+  return state;
+}
+
+// Made on first use and kept with the application.
+WavPlayer* sharedPlayer() {
+  CueState& state = cueState();
+  if (!state.player) {
+    state.player = new WavPlayer(QCoreApplication::instance());
+    state.player->setVolume(kVolume);
+    QObject::connect(state.player, &WavPlayer::completed, [] { cueState().current.reset(); });
+  }
+  return state.player;
+}
+
+using Loaded = std::array<QByteArray, kCues.size()>;
+
+// All six or nothing.
+std::optional<Loaded> loadAll(const QString& folder) {
+  Loaded loaded;
+  for (std::size_t i = 0; i < kCues.size(); ++i) {
+    QFile file(folder + QLatin1Char('/') + VoiceCues::fileName(kCues[i]));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    loaded[i] = file.readAll();
+    if (loaded[i].isEmpty()) return std::nullopt;
+  }
+  return loaded;
+}
+
+// The files are small and mostly built in, so they are read in place.
+void makeReady() {
+  CueState& state = cueState();
+  const std::optional<Loaded> loaded = loadAll(state.folder);
+  // Unset on a failed load, so the next play tries again.
+  if (!loaded) return;
+  state.sounds.clear();
+  for (std::size_t i = 0; i < kCues.size(); ++i) state.sounds.insert(kCues[i], (*loaded)[i]);
+  state.ready = true;
+}
+
+}  // namespace
+
+QString VoiceCues::fileName(VoiceCue cue) {
+  switch (cue) {
+    case VoiceCue::join:
+      return QStringLiteral("join.wav");
+    case VoiceCue::leave:
+      return QStringLiteral("leave.wav");
+    case VoiceCue::micOn:
+      return QStringLiteral("mic_on.wav");
+    case VoiceCue::micOff:
+      return QStringLiteral("mic_off.wav");
+    case VoiceCue::deafenOn:
+      return QStringLiteral("deafen_on.wav");
+    case VoiceCue::deafenOff:
+      return QStringLiteral("deafen_off.wav");
+  }
+  return {};
+}
+
+void VoiceCues::setAssetFolder(const QString& folder) {
+  CueState& state = cueState();
+  state.folder = folder;
+  state.ready = false;
+  state.sounds.clear();
+  if (state.player) state.player->stop();
+  state.current.reset();
+}
+
+std::optional<VoiceCue> VoiceCues::sounding() {
+  const CueState& state = cueState();
+  return state.player && state.player->playing() ? state.current : std::nullopt;
+}
+
+QCoro::Task<void> VoiceCues::play(VoiceCue cue, VoiceCuePlayOptions options) {
+  try {
+    CueState& state = cueState();
+    if (!state.ready) makeReady();
+    const QByteArray bytes = state.sounds.value(cue);
+    if (bytes.isEmpty()) co_return;
+    WavPlayer* player = sharedPlayer();
+    player->stop();
+    state.current.reset();
+    // Connected before the sound starts, so a very short one cannot be missed.
+    std::optional<QCoro::Task<std::optional<std::tuple<>>>> done;
+    if (options.waitUntilDone) done.emplace(qCoro(player, &WavPlayer::completed, kWaitLimit));
+    if (!player->play(bytes)) co_return;
+    state.current = cue;
+    if (done) co_await std::move(*done);
+  } catch (...) {
+    // A cue is never worth a failure.
+  }
+}
+
+QCoro::Task<void> VoiceCues::unlock() {
+  co_return;
+}
+
+}  // namespace qorvel

@@ -1,14 +1,13 @@
 #include "core/native/audio_ducking.h"
 
-#include <QLoggingCategory>
+#include "base/logging/log_categories.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 namespace qorvel {
 namespace {
-
-Q_LOGGING_CATEGORY(lcVoice, "qorvel.voice")
 
 struct SettingsProgram {
   const char* name;

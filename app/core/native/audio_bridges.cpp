@@ -2,6 +2,7 @@
 
 #include "platform/channels/contracts/contracts.h"
 #include "platform/channels/method_channel.h"
+#include "platform/livekit/room.h"
 
 #include <QtGlobal>
 
@@ -45,6 +46,14 @@ QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double valu
 double mapUiVolumeToWebRtc(double value) {
   const double clamped = qBound(0.0, value, 2.0);
   return clamped <= 1.0 ? clamped : 1.0 + (clamped - 1.0) * 4.0;
+}
+
+QCoro::Task<void> applyRemoteAudioGain(std::shared_ptr<livekit::AudioTrack> track, double volume) {
+  if (!track) co_return;
+  try {
+    co_await track->setVolume(mapUiVolumeToWebRtc(volume));
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace qorvel

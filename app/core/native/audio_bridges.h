@@ -5,6 +5,12 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
+namespace qorvel::livekit {
+class AudioTrack;
+}
+
 namespace qorvel {
 
 // What the host denoiser receives for a noise-suppression mode.
@@ -23,5 +29,9 @@ QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double gain
 // A user volume (0..2, 1 unchanged) as a media-track volume: clamped, then the
 // upper half amplifies, so 2 becomes 5.
 double mapUiVolumeToWebRtc(double value);
+
+// Plays a member's (or a share's) audio at the mapped user volume; a null track
+// and any failure are ignored.
+QCoro::Task<void> applyRemoteAudioGain(std::shared_ptr<livekit::AudioTrack> track, double volume);
 
 }  // namespace qorvel

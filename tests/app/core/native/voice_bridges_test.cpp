@@ -1,5 +1,6 @@
 #include "core/native/audio_bridges.h"
 #include "core/native/audio_ducking.h"
+#include "platform/livekit/simulated/simulated_engine.h"
 #include "tests/support/await_task.h"
 
 #include <QDir>
@@ -27,6 +28,21 @@ INSTANTIATE_TEST_SUITE_P(Values, UiVolumeToTrack,
                          ::testing::Values(VolumeRow{0.5, 0.5}, VolumeRow{1, 1}, VolumeRow{1.5, 3},
                                            VolumeRow{2, 5}, VolumeRow{3, 5}, VolumeRow{-1, 0},
                                            VolumeRow{0, 0}, VolumeRow{1.25, 2}));
+
+TEST(RemoteAudioGain, SetsTheMappedVolumeAndIgnoresFailures) {
+  auto engine = std::make_shared<livekit::SimulatedEngine>();
+  const auto room = testing::awaitTask(engine->createRoom({}));
+  auto alice = engine->lastRoom()->addRemoteParticipant({.identity = "alice", .name = "Alice"});
+  auto publication = alice->publishTrack(livekit::TrackKind::audio, livekit::TrackSource::microphone);
+  auto track = std::dynamic_pointer_cast<livekit::AudioTrack>(publication->track());
+  ASSERT_TRUE(track);
+  testing::awaitTask(applyRemoteAudioGain(track, 1.5));
+  EXPECT_DOUBLE_EQ(track->volume(), 3.0);
+  engine->control().failNext("setVolume");
+  testing::awaitTask(applyRemoteAudioGain(track, 0.5));
+  EXPECT_DOUBLE_EQ(track->volume(), 3.0);
+  testing::awaitTask(applyRemoteAudioGain(nullptr, 1.0));
+}
 
 TEST(AudioDucking, HasNoSystemSettingHere) {
   EXPECT_FALSE(testing::awaitTask(disableWindowsAudioDucking()));

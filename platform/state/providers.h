@@ -276,7 +276,11 @@ class FutureProvider : public detail::ProviderBase {
     return {this, [this, builder](Container& c) { return std::make_shared<Element>(c, *this, builder); }};
   }
   Override overrideWithValue(T value) const {
-    return overrideWith([value](Ref) -> QCoro::Task<T> { co_return value; });
+    // A copy each time: GCC moves a returned capture out of the closure.
+    return overrideWith([value](Ref) -> QCoro::Task<T> {
+      T copy = value;
+      co_return copy;
+    });
   }
 
  private:

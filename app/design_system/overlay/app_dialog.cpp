@@ -68,6 +68,13 @@ void AppDialog::setBody(QWidget* body) {
   if (body_) layout_->insertWidget(message_ ? 3 : 2, body_);
 }
 
+void AppDialog::setBottomSheet(bool bottomSheet) {
+  bottomSheet_ = bottomSheet;
+  layout_->setContentsMargins(bottomSheet ? 0 : kPadding, bottomSheet ? 8 : kPadding,
+                              bottomSheet ? 0 : kPadding, bottomSheet ? 0 : 20);
+  update();
+}
+
 void AppDialog::addAction(QWidget* action) {
   action->setParent(this);
   actions_->addWidget(action);
@@ -103,6 +110,11 @@ void AppDialog::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(c.dark ? QPen(c.line, 1) : Qt::NoPen);
   p.setBrush(c.surfaceContainerHigh);
+  if (bottomSheet_) {
+    // Rounded at the top only: the lower corners run past the window's edge.
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, kRadius), kRadius, kRadius);
+    return;
+  }
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 

@@ -29,6 +29,10 @@ class AppDialog : public QFrame {
   void setDismissible(bool dismissible) { dismissible_ = dismissible; }
   bool dismissible() const { return dismissible_; }
   void setPreferredWidth(int width) { preferredWidth_ = width; }
+  // A bottom sheet spans the window's width and rises from its bottom edge, up to its
+  // whole height; its body scrolls when taller.
+  void setBottomSheet(bool bottomSheet);
+  bool bottomSheet() const { return bottomSheet_; }
   int preferredWidth() const { return preferredWidth_; }
 
   QString title() const;
@@ -63,6 +67,7 @@ class AppDialog : public QFrame {
   bool dismissible_ = true;
   bool closed_ = false;
   int preferredWidth_ = 420;
+  bool bottomSheet_ = false;
 };
 
 }  // namespace qorvel

@@ -126,6 +126,13 @@ void AppDialogLayer::layoutDialogs() {
   const int available = width() - 2 * kWindowMargin;
   for (const auto& dialog : stack_) {
     if (!dialog) continue;
+    if (dialog->bottomSheet()) {
+      const int w = qMin(width(), 720);
+      int h = dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
+      h = qMin(h, height());
+      dialog->setGeometry((width() - w) / 2, height() - h, w, h);
+      continue;
+    }
     const int w = qMax(qMin(dialog->preferredWidth(), available), qMin(kMinDialogWidth, width()));
     int h = dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
     h = qMin(h, qMax(0, height() - 2 * kWindowMargin));

@@ -18,4 +18,15 @@ QFont AppTextStyle::font() const {
 
 QFont appBaseFont() { return AppTypography{}.bodyMedium.font(); }
 
+QFont appMonoFont(int pixelSize, int weight) {
+  QFont font;
+  font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Cascadia Mono"),
+                    QStringLiteral("Consolas"), QStringLiteral("monospace"),
+                    QStringLiteral("WenQuanYi Micro Hei Mono")});
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(pixelSize);
+  font.setWeight(QFont::Weight(weight));
+  return font;
+}
+
 }  // namespace qorvel

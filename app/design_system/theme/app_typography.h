@@ -36,6 +36,9 @@ struct AppTypography {
 // on Linux, the first ones are the Windows and macOS system fonts.
 QStringList appFontFamilies();
 
+// The monospaced face (section headers, codes) with its fallbacks.
+QFont appMonoFont(int pixelSize, int weight = 400);
+
 // The application's base font (body medium).
 QFont appBaseFont();
 

@@ -235,6 +235,70 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(6.5, 12), QPointF(13, 12));
       break;
     }
+    case AppIconKind::microphone:
+    case AppIconKind::microphoneOff:
+      p.drawRoundedRect(QRectF(9, 3, 6, 11), 3, 3);
+      p.drawArc(QRectF(5.5, 6.5, 13, 11), 180 * 16, 180 * 16);
+      p.drawLine(QPointF(12, 17.5), QPointF(12, 21));
+      p.drawLine(QPointF(8.5, 21), QPointF(15.5, 21));
+      if (kind == AppIconKind::microphoneOff) p.drawLine(QPointF(4, 4), QPointF(20, 20));
+      break;
+    case AppIconKind::key:
+      p.drawEllipse(QRectF(3, 8.5, 7, 7));
+      p.drawLine(QPointF(10, 12), QPointF(21, 12));
+      p.drawLine(QPointF(17.5, 12), QPointF(17.5, 15.5));
+      p.drawLine(QPointF(20.5, 12), QPointF(20.5, 14.5));
+      break;
+    case AppIconKind::notificationsOff: {
+      QPainterPath bell;
+      bell.moveTo(6, 17);
+      bell.lineTo(6, 11);
+      bell.cubicTo(6, 7.4, 8.6, 5, 12, 5);
+      bell.cubicTo(15.4, 5, 18, 7.4, 18, 11);
+      bell.lineTo(18, 17);
+      bell.closeSubpath();
+      p.drawPath(bell);
+      p.drawLine(QPointF(4.5, 17), QPointF(19.5, 17));
+      p.drawLine(QPointF(10.5, 20.5), QPointF(13.5, 20.5));
+      p.drawLine(QPointF(12, 3), QPointF(12, 5));
+      p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+      break;
+    }
+    case AppIconKind::headphones:
+      p.drawArc(QRectF(4, 4, 16, 16), 0, 180 * 16);
+      p.drawLine(QPointF(4, 12), QPointF(4, 17));
+      p.drawLine(QPointF(20, 12), QPointF(20, 17));
+      p.drawRoundedRect(QRectF(4, 13.5, 4, 7), 1.5, 1.5);
+      p.drawRoundedRect(QRectF(16, 13.5, 4, 7), 1.5, 1.5);
+      break;
+    case AppIconKind::moreVert:
+      dot(QPointF(12, 5.5));
+      dot(QPointF(12, 12));
+      dot(QPointF(12, 18.5));
+      break;
+    case AppIconKind::expandMore:
+      p.drawLine(QPointF(6.5, 9.5), QPointF(12, 15));
+      p.drawLine(QPointF(17.5, 9.5), QPointF(12, 15));
+      break;
+    case AppIconKind::forum: {
+      QPainterPath back;
+      back.addRoundedRect(QRectF(3, 3.5, 13, 9.5), 3, 3);
+      p.drawPath(back);
+      p.drawLine(QPointF(6, 13), QPointF(5, 16.5));
+      p.drawLine(QPointF(5, 16.5), QPointF(9, 13));
+      QPainterPath front;
+      front.moveTo(16, 8);
+      front.lineTo(18, 8);
+      front.cubicTo(19.7, 8, 21, 9.3, 21, 11);
+      front.lineTo(21, 14.5);
+      front.cubicTo(21, 16.2, 19.7, 17.5, 18, 17.5);
+      front.lineTo(18.5, 20.5);
+      front.lineTo(14.5, 17.5);
+      front.lineTo(11, 17.5);
+      front.cubicTo(9.3, 17.5, 8.5, 16.5, 8.5, 15.5);
+      p.drawPath(front);
+      break;
+    }
   }
 }
 

@@ -39,6 +39,14 @@ enum class AppIconKind {
   reply,
   image,
   send,
+  microphone,
+  microphoneOff,
+  key,
+  notificationsOff,
+  headphones,
+  moreVert,
+  expandMore,
+  forum,
 };
 
 QIcon appIcon(AppIconKind kind);

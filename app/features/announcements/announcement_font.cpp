@@ -1,17 +1,11 @@
 #include "features/announcements/announcement_font.h"
 
-#include <QStringList>
+#include "design_system/theme/app_typography.h"
 
 namespace qorvel {
 
 QFont announcementMonoFont(int pixelSize, int weight, qreal letterSpacing) {
-  QFont font;
-  font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Cascadia Mono"),
-                    QStringLiteral("Consolas"), QStringLiteral("monospace"),
-                    QStringLiteral("WenQuanYi Micro Hei Mono")});
-  font.setStyleHint(QFont::Monospace);
-  font.setPixelSize(pixelSize);
-  font.setWeight(QFont::Weight(weight));
+  QFont font = appMonoFont(pixelSize, weight);
   font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return font;
 }

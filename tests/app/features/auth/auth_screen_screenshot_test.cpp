@@ -3,6 +3,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "features/auth/auth_screen.h"
 #include "tests/app/support/memory_token_store.h"
+#include "tests/app/support/shot_names.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -85,12 +86,7 @@ INSTANTIATE_TEST_SUITE_P(States, AuthScreenShotTest,
                                          ShotRow{"light-mobile-empty", false, 420, "empty"},
                                          ShotRow{"light-mobile-error", false, 420, "error"},
                                          ShotRow{"light-mobile-busy", false, 420, "busy"}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+                         test::ShotName());
 
 }  // namespace
 }  // namespace qorvel

@@ -1,0 +1,31 @@
+#include "features/channels/voice_presence.h"
+
+#include "features/room/voice_room_controller.h"
+
+#include <algorithm>
+
+namespace qorvel {
+
+bool VoicePresence::joinedHere(const Channel& channel) const {
+  return channel.type == QStringLiteral("voice") && active && channelId == channel.id;
+}
+
+bool VoicePresence::connectedHere(const QString& id) const {
+  return active && !failed && channelId == id;
+}
+
+bool VoicePresence::anyoneSharing() const {
+  return std::any_of(participants.cbegin(), participants.cend(),
+                     [](const VoiceMemberView& m) { return m.screenSharing; });
+}
+
+VoicePresence voicePresenceOf(const VoiceRoomState& state) {
+  VoicePresence presence;
+  if (state.channel) {
+    presence.channelId = state.channel->id;
+    presence.active = true;
+  }
+  return presence;
+}
+
+}  // namespace qorvel

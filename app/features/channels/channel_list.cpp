@@ -11,10 +11,16 @@
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
+#include "design_system/overlay/app_dialog.h"
 #include "features/channels/channel_list_rules.h"
+#include "features/channels/channel_preview.h"
 #include "features/channels/channel_section.h"
 #include "features/channels/channels_provider.h"
+#include "features/channels/workspace_controller.h"
 #include "features/room/voice_room_controller.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,9 +82,13 @@ struct ChannelList::Block {
   QList<Channel> voiceChannels;
 };
 
-ChannelList::ChannelList(state::Container& container, ChannelListForm form, bool navigateToRoute,
+ChannelList::ChannelList(WorkspaceController& workspace, ChannelListForm form, bool navigateToRoute,
                          QWidget* parent)
-    : QScrollArea(parent), container_(container), form_(form), navigateToRoute_(navigateToRoute) {
+    : QScrollArea(parent),
+      workspace_(workspace),
+      container_(workspace.container()),
+      form_(form),
+      navigateToRoute_(navigateToRoute) {
   setObjectName(QStringLiteral("ChannelList"));
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
@@ -96,15 +106,27 @@ ChannelList::ChannelList(state::Container& container, ChannelListForm form, bool
   }
   setWidget(content_);
 
-  listSubscription_ = container_.listen(channelsProvider, [this](const auto&) { onList(); });
+  sheetDelay_.setSingleShot(true);
+  sheetDelay_.setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  connect(&sheetDelay_, &QTimer::timeout, this, [this] {
+    if (const auto channel = std::exchange(pendingSheet_, std::nullopt)) openPreviewSheet(*channel);
+  });
+  connect(&workspace_, &WorkspaceController::listChanged, this, &ChannelList::onList);
+  connect(&workspace_, &WorkspaceController::selectionChanged, this, &ChannelList::onSelection);
+  connect(&workspace_, &WorkspaceController::voicePreviewRequested, this,
+          [this](const Channel& channel) {
+            pendingSheet_ = channel;
+            sheetDelay_.start();
+          });
   roomSubscription_ = container_.listen(voiceRoomProvider, [this](const auto&) { onRoom(); });
   room_ = voicePresenceOf(container_.read(voiceRoomProvider));
+  onSelection();
   onList();
 }
 
 ChannelList::~ChannelList() {
-  listSubscription_.close();
   roomSubscription_.close();
+  if (sheet_) sheet_->dismiss();
 }
 
 QList<ChannelSection*> ChannelList::sections() const {
@@ -113,13 +135,16 @@ QList<ChannelSection*> ChannelList::sections() const {
   return out;
 }
 
-void ChannelList::setCommunityId(const std::optional<QString>& communityId) {
-  if (communityId_ == communityId) return;
-  communityId_ = communityId;
-  onList();
-}
-
-void ChannelList::setFocusedChannelId(const std::optional<QString>& channelId) {
+void ChannelList::onSelection() {
+  const CommunitySummary* community = workspace_.selectedCommunity();
+  const std::optional<QString> communityId =
+      community ? std::optional<QString>(community->id) : std::nullopt;
+  if (communityId_ != communityId) {
+    communityId_ = communityId;
+    onList();
+  }
+  // The raw id: a row is highlighted only for what the state names.
+  const std::optional<QString> channelId = workspace_.state().focusedChannelId;
   if (focusedId_ == channelId) return;
   const std::optional<QString> before = std::exchange(focusedId_, channelId);
   if (before) {
@@ -140,8 +165,7 @@ void ChannelList::onRoom() {
 }
 
 void ChannelList::onList() {
-  const state::AsyncValue<QList<Channel>> list = container_.read(channelsProvider);
-  list.when(
+  workspace_.listState().when(
       [this](const QList<Channel>& channels) {
         showBlocks(channels);
         return 0;
@@ -149,7 +173,7 @@ void ChannelList::onList() {
       [this](const std::exception_ptr&) {
         if (view_ == View::error && stateView_) return 0;
         auto* error = new AppErrorState(QStringLiteral("频道加载失败"), kNetworkRetryHint,
-                                        [this] { container_.invalidate(channelsProvider); });
+                                        [this] { detached(workspace_.refreshChannels(), "channel list retry"); });
         error->setObjectName(QStringLiteral("channelListError"));
         showState(View::error, error);
         return 0;
@@ -189,9 +213,7 @@ void ChannelList::showBlocks(const QList<Channel>& channels) {
       showState(View::emptyCommunity, empty);
       return;
     }
-    const bool ownsOne = std::any_of(channels.cbegin(), channels.cend(), [](const Channel& c) {
-      return c.communityRole == QStringLiteral("owner");
-    });
+    const bool ownsOne = workspace_.ownedCommunityId().has_value();
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
@@ -295,15 +317,31 @@ ChannelTile* ChannelList::tileFor(const Channel& channel) {
   tile = new ChannelTile(channel, form_, content_);
   tile->setRoom(room_);
   tile->setFocused(focusedId_ == channel.id);
-  connect(tile, &ChannelTile::clicked, this, [this](const Channel& c) { emit focusRequested(c); });
-  connect(tile, &ChannelTile::doubleClicked, this, [this](const Channel& c) {
-    ChannelClickContext context;
-    context.windowClass = ResponsiveContext::windowClass(this);
-    context.navigateToRoute = navigateToRoute_;
-    emit enterRequested(c, enterNavigates(ChannelGesture::doubleClick, context));
-  });
+  connect(tile, &ChannelTile::clicked, this,
+          [this](const Channel& c) { workspace_.focusChannel(c); });
+  connect(tile, &ChannelTile::doubleClicked, this, &ChannelList::doubleClicked);
   connect(tile, &ChannelTile::menuChosen, this, &ChannelList::channelMenuChosen);
   return tile;
+}
+
+void ChannelList::doubleClicked(const Channel& channel) {
+  // The click before it asked for a sheet; entering replaces it.
+  sheetDelay_.stop();
+  pendingSheet_.reset();
+  ChannelClickContext context;
+  context.windowClass = ResponsiveContext::windowClass(this);
+  context.navigateToRoute = navigateToRoute_;
+  workspace_.enterChannel(channel, enterNavigates(ChannelGesture::doubleClick, context));
+}
+
+AppDialog* ChannelList::previewSheet() const { return sheet_.data(); }
+
+void ChannelList::openPreviewSheet(const Channel& channel) {
+  if (sheet_) sheet_->dismiss();
+  QPointer<WorkspaceController> workspace(&workspace_);
+  sheet_ = showVoiceChannelPreview(this, container_, channel, [workspace, channel] {
+    if (workspace) workspace->enterChannel(channel, true);
+  });
 }
 
 QWidget* ChannelList::communityCard(Block& block, const QString& name, const QString& subtitle,

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <optional>
 
@@ -16,13 +17,16 @@ class QVBoxLayout;
 
 namespace qorvel {
 
+class AppDialog;
 class ChannelSection;
+class WorkspaceController;
 
 // The selected community's channels as the channel pane and the mobile layout show them:
 // its states (loading, error with retry, no channels, no community), the sections, the
 // rows with their badges and menus and the members of the joined voice channel. It reads
-// the channel list and the voice room itself, updates rows in place by channel id, and
-// hands clicks to the workspace through its signals.
+// the list and the selection from the workspace and the voice room from its provider,
+// updates rows in place by channel id, and runs the workspace's click rules: a click
+// focuses (`focusChannel`), a double click on a voice row enters (`enterChannel`).
 class ChannelList : public QScrollArea {
   Q_OBJECT
 
@@ -31,14 +35,9 @@ class ChannelList : public QScrollArea {
 
   // `navigateToRoute`: entering a channel by a double click pushes its route (the compact
   // pane); narrower windows than desktop always push.
-  ChannelList(state::Container& container, ChannelListForm form, bool navigateToRoute = false,
+  ChannelList(WorkspaceController& workspace, ChannelListForm form, bool navigateToRoute,
               QWidget* parent = nullptr);
   ~ChannelList() override;
-
-  // The community whose channels are listed; none lists every community.
-  void setCommunityId(const std::optional<QString>& communityId);
-  // The workspace's focused channel (its raw id), highlighted in the pane form.
-  void setFocusedChannelId(const std::optional<QString>& channelId);
 
   ChannelListForm form() const { return form_; }
   bool navigateToRoute() const { return navigateToRoute_; }
@@ -47,13 +46,10 @@ class ChannelList : public QScrollArea {
   QList<ChannelSection*> sections() const;
   QWidget* stateView() const { return stateView_; }
   const VoicePresence& room() const { return room_; }
+  // The preview sheet this list opened, while it is open.
+  AppDialog* previewSheet() const;
 
- signals:
-  // A click on a row (`_focusChannel`).
-  void focusRequested(const qorvel::Channel& channel);
-  // A double click on a voice row (`_enterChannel`).
-  void enterRequested(const qorvel::Channel& channel, bool navigate);
-  // A channel menu entry: "mute", "unmute", "rename" or "delete".
+ signals:  // A channel menu entry: "mute", "unmute", "rename" or "delete".
   void channelMenuChosen(const QString& code, const qorvel::Channel& channel);
   // A community card menu entry: "invite", "rename", "avatar", "voice" or "delete".
   void communityMenuChosen(const QString& code, const QString& communityId);
@@ -65,7 +61,10 @@ class ChannelList : public QScrollArea {
  private:
   struct Block;
   void onList();
+  void onSelection();
   void onRoom();
+  void doubleClicked(const Channel& channel);
+  void openPreviewSheet(const Channel& channel);
   void showState(View view, QWidget* widget);
   void showBlocks(const QList<Channel>& channels);
   ChannelTile* tileFor(const Channel& channel);
@@ -74,6 +73,7 @@ class ChannelList : public QScrollArea {
   void reorder(const QString& communityId, const QList<Channel>& section, int oldIndex,
                int reportedIndex);
 
+  WorkspaceController& workspace_;
   state::Container& container_;
   ChannelListForm form_;
   bool navigateToRoute_;
@@ -86,8 +86,12 @@ class ChannelList : public QScrollArea {
   QPointer<QWidget> stateView_;
   QHash<QString, ChannelTile*> tiles_;
   QList<Block*> blocks_;
-  state::Subscription listSubscription_;
   state::Subscription roomSubscription_;
+  QPointer<AppDialog> sheet_;
+  // A click's preview sheet waits out the double-click interval, so the second click of a
+  // double click enters instead of landing on the sheet.
+  QTimer sheetDelay_;
+  std::optional<Channel> pendingSheet_;
 };
 
 }  // namespace qorvel

@@ -1,6 +1,6 @@
 #include "features/channels/channel_list_rules.h"
 
-#include <QHash>
+#include "features/channels/workspace_selection.h"
 
 #include <algorithm>
 
@@ -35,12 +35,6 @@ bool isCommunityManager(const QString& role) {
   return role == QStringLiteral("owner") || role == QStringLiteral("admin");
 }
 
-QString communityRoleText(const QString& role) {
-  if (role == QStringLiteral("owner")) return QStringLiteral("创建者");
-  if (role == QStringLiteral("admin")) return QStringLiteral("管理员");
-  return QStringLiteral("成员");
-}
-
 QList<ChannelListBlock> channelListBlocks(const QList<Channel>& channels,
                                           const std::optional<QString>& communityId) {
   if (communityId) {
@@ -51,25 +45,9 @@ QList<ChannelListBlock> channelListBlocks(const QList<Channel>& channels,
     if (kept.isEmpty()) return {};
     return {blockOf(*communityId, kept)};
   }
-  QStringList order;
-  QHash<QString, QList<Channel>> buckets;
-  for (const Channel& c : channels) {
-    auto it = buckets.find(c.communityId);
-    if (it == buckets.end()) {
-      order.append(c.communityId);
-      it = buckets.insert(c.communityId, {});
-    }
-    it->append(c);
-  }
   QList<ChannelListBlock> blocks;
-  for (const QString& id : order) blocks.append(blockOf(id, buckets.value(id)));
-  std::stable_sort(blocks.begin(), blocks.end(),
-                   [](const ChannelListBlock& a, const ChannelListBlock& b) {
-                     const bool ownerA = a.role == QStringLiteral("owner");
-                     const bool ownerB = b.role == QStringLiteral("owner");
-                     if (ownerA != ownerB) return ownerA;
-                     return a.communityName.toLower() < b.communityName.toLower();
-                   });
+  for (const CommunitySummary& community : workspaceCommunities(channels))
+    blocks.append(blockOf(community.id, community.channels));
   return blocks;
 }
 

@@ -19,8 +19,6 @@ inline constexpr int kSidebarVoiceMembersShown = 12;
 
 // Owners and admins manage a community's channels.
 bool isCommunityManager(const QString& role);
-// "创建者", "管理员" or "成员".
-QString communityRoleText(const QString& role);
 
 // ---- One community's channels ----------------------------------------------
 
@@ -92,7 +90,7 @@ std::optional<QStringList> reorderedChannelIds(const QList<Channel>& section, in
 
 // ---- Clicks ----------------------------------------------------------------
 
-// What a single click on a channel does (`_focusChannel`): enter it, or focus and preview it.
+// What a single click on a channel does (`WorkspaceController::focusChannel`): enter it, or focus and preview it.
 enum class ChannelClickAction { enter, focus };
 ChannelClickAction singleClickAction(const Channel& channel,
                                      const std::optional<QString>& openedChannelId,

@@ -10,6 +10,7 @@
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
 #include "features/channels/channel_list_rules.h"
+#include "features/channels/workspace_controller.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -223,16 +224,20 @@ void ChannelPreviewBody::addInfoRow(AppIconKind icon, const QString& name, const
   rows_.append({name, value});
 }
 
-ChannelPreviewPane::ChannelPreviewPane(state::Container& container, const Channel& channel,
-                                       std::function<void()> enter, QWidget* parent)
+ChannelPreviewPane::ChannelPreviewPane(WorkspaceController& workspace, const Channel& channel,
+                                       QWidget* parent)
     : QWidget(parent) {
-  setObjectName(QStringLiteral("channelPreviewPane"));
-  auto api = container.read(apiClientProvider);
+  setObjectName(QStringLiteral("ChannelPreviewPane"));
+  auto api = workspace.container().read(apiClientProvider);
+  QPointer<WorkspaceController> guard(&workspace);
+  auto enter = [guard, channel] {
+    if (guard) guard->enterChannel(channel, false);
+  };
   const QString id = channel.id;
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(24, 24, 24, 24);
   body_ = new ChannelPreviewBody(
-      channel, [api, id]() { return api->channelPreview(id); }, std::move(enter), false, this);
+      channel, [api, id]() { return api->channelPreview(id); }, enter, false, this);
   body_->setMaximumWidth(560);
   auto* column = new QVBoxLayout;
   column->addStretch(1);

@@ -17,6 +17,7 @@ namespace qorvel {
 
 class AppButton;
 class AppDialog;
+class WorkspaceController;
 
 // The preview's enter button for a channel.
 struct PreviewEnterButton {
@@ -70,14 +71,15 @@ class ChannelPreviewBody : public QWidget {
   AppButton* enter_;
 };
 
-// The desktop content for a focused channel: the full preview, centred, at most 560 wide.
-// Its enter action enters the channel in place.
+// The desktop content for a focused channel (`_channelPreviewPane`): the full preview,
+// centred, at most 560 wide. Its enter action enters the channel in place.
 class ChannelPreviewPane : public QWidget {
   Q_OBJECT
 
  public:
-  ChannelPreviewPane(state::Container& container, const Channel& channel,
-                     std::function<void()> enter, QWidget* parent = nullptr);
+  ChannelPreviewPane(WorkspaceController& workspace, const Channel& channel,
+                     QWidget* parent = nullptr);
+  const Channel& channel() const { return body_->channel(); }
   ChannelPreviewBody* body() const { return body_; }
 
  private:

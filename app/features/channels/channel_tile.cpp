@@ -323,10 +323,14 @@ void ChannelTileRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void ChannelTileRow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  // The second press of a double click: a press again, so a release still follows.
+  event->accept();
+  if (!doubleClickEnters_) {
+    // Its release is a second click.
+    pressed_ = true;
+    return;
+  }
   pressed_ = false;
   emit doubleClicked();
-  event->accept();
 }
 
 // ---- ChannelTile ---------------------------------------------------------------
@@ -340,10 +344,9 @@ ChannelTile::ChannelTile(const Channel& channel, ChannelListForm form, QWidget* 
   row_ = new ChannelTileRow(form, this);
   layout->addWidget(row_);
   connect(row_, &ChannelTileRow::clicked, this, [this] { emit clicked(channel_); });
-  connect(row_, &ChannelTileRow::doubleClicked, this, [this] {
-    if (!isText(channel_)) emit doubleClicked(channel_);
-  });
+  connect(row_, &ChannelTileRow::doubleClicked, this, [this] { emit doubleClicked(channel_); });
   connect(row_->menuButton(), &QAbstractButton::clicked, this, &ChannelTile::openMenu);
+  row_->setDoubleClickEnters(!isText(channel_));
   refresh(true);
 }
 
@@ -354,6 +357,7 @@ void ChannelTile::setClock(std::function<QDateTime()> clock) {
 
 void ChannelTile::setChannel(const Channel& channel) {
   channel_ = channel;
+  row_->setDoubleClickEnters(!isText(channel_));
   refresh(true);
 }
 

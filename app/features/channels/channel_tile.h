@@ -69,6 +69,8 @@ class ChannelTileRow : public QWidget {
   void setChannel(const Channel& channel, const ChannelTileLook& look);
   // Rows of a reorderable section start a drag after a press-and-hold.
   void setReorderable(bool reorderable);
+  // Voice rows enter on a double click; on other rows it is just a second click.
+  void setDoubleClickEnters(bool enters) { doubleClickEnters_ = enters; }
   TileIconButton* menuButton() const { return menu_; }
   // The tooltip shown at a point of the row, empty where there is none.
   QString toolTipAt(const QPoint& point) const;
@@ -112,6 +114,7 @@ class ChannelTileRow : public QWidget {
   QVariantAnimation accent_;
   double accentShown_ = 0;
   bool reorderable_ = false;
+  bool doubleClickEnters_ = false;
   bool pressed_ = false;
   bool dragging_ = false;
   QTimer hold_;

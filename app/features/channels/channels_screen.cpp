@@ -8,7 +8,7 @@
 #include "features/announcements/update_banner.h"
 #include "features/channels/actions/community_actions.h"
 #include "features/channels/channel_list.h"
-#include "features/channels/channel_preview_pane.h"
+#include "features/channels/channel_preview.h"
 #include "features/channels/workspace_columns.h"
 #include "features/channels/workspace_content_area.h"
 #include "features/channels/workspace_controller.h"
@@ -90,6 +90,14 @@ void ChannelsScreen::chooseLayout() {
       break;
   }
   root_->addWidget(layout_);
+  for (ChannelList* list : layout_->findChildren<ChannelList*>()) {
+    connect(list, &ChannelList::joinRequested, this, [this] { actions_->joinCommunity(); });
+    connect(list, &ChannelList::createRequested, this, [this] { actions_->createCommunity(); });
+    connect(list, &ChannelList::communityMenuChosen, this,
+            [this](const QString& code, const QString& communityId) {
+              if (code == QStringLiteral("voice")) actions_->createVoiceChannel(communityId);
+            });
+  }
 }
 
 QWidget* ChannelsScreen::bannerColumn(QWidget* parent) {

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_router.h"
 #include "core/preferences/user_preferences_controller.h"
+#include "features/channels/channel_list_rules.h"
 #include "features/channels/channels_provider.h"
 #include "features/room/voice_room_controller.h"
 
@@ -10,14 +11,6 @@
 #include <QUrl>
 
 namespace qorvel {
-namespace {
-
-bool isManagerRole(const QString& role) {
-  return role == QStringLiteral("owner") || role == QStringLiteral("admin");
-}
-
-}  // namespace
-
 bool activeVoiceShown(const VoiceRoomState& room) { return room.channel.has_value(); }
 
 WorkspaceController::WorkspaceController(state::Container& container, QObject* parent)
@@ -112,15 +105,10 @@ void WorkspaceController::selectCommunity(const QString& communityId) {
   persistSelection(communityId, focused);
 }
 
-bool WorkspaceController::connectedHere(const Channel& channel) const {
-  const VoiceRoomState room = container_.read(voiceRoomProvider);
-  return room.channel && room.channel->id == channel.id;
-}
-
 void WorkspaceController::focusChannel(const Channel& channel) {
   const bool navigate = !desktopWindow();
-  if (channel.type == QStringLiteral("text") || connectedHere(channel) ||
-      state_.openedChannelId == channel.id) {
+  const VoicePresence room = voicePresenceOf(container_.read(voiceRoomProvider));
+  if (singleClickAction(channel, state_.openedChannelId, room) == ChannelClickAction::enter) {
     enterChannel(channel, navigate);
     return;
   }
@@ -130,9 +118,8 @@ void WorkspaceController::focusChannel(const Channel& channel) {
 }
 
 void WorkspaceController::enterChannel(const Channel& channel, bool navigate) {
-  if (channel.type != QStringLiteral("text") && channel.voiceLocked &&
-      !isManagerRole(channel.communityRole) && !connectedHere(channel)) {
-    emit noticeRequested(QStringLiteral("频道已锁定，仅创建者和管理员可以加入"));
+  if (enterRefusedByLock(channel, voicePresenceOf(container_.read(voiceRoomProvider)))) {
+    emit noticeRequested(kLockedChannelNotice);
     return;
   }
   setState(state_.withSelection({channel.communityId, channel.id, channel.id}));

@@ -99,7 +99,6 @@ class WorkspaceController : public QObject {
   // Recomputes the resolved selection; true when it moved.
   bool resolve();
   void scheduleRepair();
-  bool connectedHere(const Channel& channel) const;
 
   state::Container& container_;
   state::Subscription listSubscription_;

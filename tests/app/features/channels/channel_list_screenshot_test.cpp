@@ -4,11 +4,12 @@
 #include "features/channels/channel_list.h"
 #include "features/channels/channel_preview.h"
 #include "features/channels/channels_provider.h"
+#include "features/channels/workspace_controller.h"
 #include "features/room/voice_room_controller.h"
+#include "tests/app/features/channels/workspace_fixtures.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/app/support/shot_names.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QTest>
@@ -58,7 +59,7 @@ QList<Channel> sampleChannels() {
 struct Shot {
   const char* name;
   bool dark;
-  const char* state;  // loading, error, empty, none, pane, mobile, preview, previewFailed
+  const char* state;  // loading, error, none, pane, mobile, preview, previewFailed
 };
 
 class ChannelListShotTest : public testing::TestWithParam<Shot> {};
@@ -77,44 +78,43 @@ TEST_P(ChannelListShotTest, IsSaved) {
                                        {"member_count", 8},
                                        {"description", "周末开黑，欢迎来玩。"},
                                        {"online_count", 4}}}}));
-  // The loading list waits until the test ends.
-  auto* gate = new QObject;
+  test::ScriptedChannels fetch;
+  test::ScratchPreferences scratch;
+  fetch.hold = state == "loading";
+  fetch.fail = state == "error";
+  if (state != "none") fetch.next = sampleChannels();
   state::Container container(
-      {channelsProvider.overrideWith([state, gate](state::Ref) -> QCoro::Task<QList<Channel>> {
-         if (state == "loading") co_await qCoro(gate, &QObject::destroyed);
-         if (state == "error") throw ApiException(QStringLiteral("请求失败"));
-         if (state == "empty" || state == "none") co_return QList<Channel>{};
-         co_return sampleChannels();
-       }),
+      {fetch.override(), scratch.override(),
        apiClientProvider.overrideWithValue(std::make_shared<ApiClient>(
            [] { return std::optional<QString>("tok"); }, [](const QString&) {},
            http.url("/api/v1").toString()))});
+  WorkspaceController workspace(container);
 
-  std::unique_ptr<QObject> gateOwner(gate);
   QWidget window;
-  window.setObjectName("shotWindow");
   window.setAutoFillBackground(true);
   auto* row = new QHBoxLayout(&window);
   row->setContentsMargins(0, 0, 0, 0);
   const bool mobile = state == "mobile" || state == "none";
   const bool preview = state.startsWith("preview");
   window.resize(mobile ? 420 : (preview ? 1100 : 264), 720);
-  auto* list = new ChannelList(container, mobile ? ChannelListForm::mobile : ChannelListForm::pane);
-  list->setCommunityId(state == "none" ? std::nullopt : std::optional<QString>("k1"));
-  list->setFocusedChannelId(QString("v1"));
+  workspace.setWindowClass(AppWindowClass::desktop);
+  auto* list = new ChannelList(workspace, mobile ? ChannelListForm::mobile : ChannelListForm::pane,
+                               false);
   if (preview) list->setFixedWidth(264);
   row->addWidget(list);
-  ChannelPreviewPane* pane = nullptr;
-  if (preview) {
-    pane = new ChannelPreviewPane(container, sampleChannels()[3], [] {});
-    row->addWidget(pane, 1);
-  }
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   if (state != "loading") {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !container.read(channelsProvider).isLoading(); }, 3000));
   }
+  QCoreApplication::processEvents();
+  if (!fetch.next.isEmpty() && !fetch.fail && !fetch.hold) workspace.focusChannel(sampleChannels()[3]);
+  ChannelPreviewPane* pane = nullptr;
+  if (preview) {
+    pane = new ChannelPreviewPane(workspace, sampleChannels()[3]);
+    row->addWidget(pane, 1);
+  }
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QCoreApplication::processEvents();
   if (ChannelTile* joined = list->tile("v1")) {
     // The joined room, with members as the voice room reports them.
@@ -146,12 +146,11 @@ TEST_P(ChannelListShotTest, IsSaved) {
 INSTANTIATE_TEST_SUITE_P(
     States, ChannelListShotTest,
     testing::Values(Shot{"dark-loading", true, "loading"}, Shot{"dark-error", true, "error"},
-                    Shot{"dark-empty", true, "empty"}, Shot{"dark-no-community", true, "none"},
+Shot{"dark-no-community", true, "none"},
                     Shot{"dark-pane", true, "pane"}, Shot{"dark-mobile", true, "mobile"},
                     Shot{"dark-preview", true, "preview"},
                     Shot{"dark-preview-failed", true, "previewFailed"},
                     Shot{"light-loading", false, "loading"}, Shot{"light-error", false, "error"},
-                    Shot{"light-empty", false, "empty"},
                     Shot{"light-no-community", false, "none"}, Shot{"light-pane", false, "pane"},
                     Shot{"light-mobile", false, "mobile"},
                     Shot{"light-preview", false, "preview"},

@@ -6,10 +6,16 @@
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/speaking_mic_icon.h"
 #include "features/channels/channel_list.h"
+#include "features/channels/channel_preview.h"
+#include "design_system/overlay/app_dialog.h"
 #include "features/channels/channel_section.h"
 #include "features/channels/channels_provider.h"
+#include "core/navigation/page_router.h"
 #include "features/channels/voice_members_box.h"
+#include "features/channels/workspace_controller.h"
+#include "tests/app/features/channels/workspace_fixtures.h"
 #include "features/room/voice_room_controller.h"
+#include "platform/router/router.h"
 #include "tests/support/fake_http_server.h"
 
 #include <QApplication>
@@ -41,30 +47,35 @@ Channel makeChannel(const QString& id, const QString& type, const QString& commu
   return c;
 }
 
-// A window of a given width holding the list, with the list's inputs under the test's control.
+// A window of a given width holding the list on a workspace, with the list's fetch under
+// the test's control and a router that records pushed pages.
 class ChannelListTest : public ::testing::Test {
  protected:
   ChannelListTest()
-      : container({channelsProvider.overrideWith([this](state::Ref) -> QCoro::Task<QList<Channel>> {
-                     ++fetches;
-                     if (fail) throw ApiException(QStringLiteral("请求失败"));
-                     // A copy: the fixture's list stays for the next fetch.
-                     QList<Channel> copy = channels;
-                     co_return copy;
-                   }),
+      : router(std::make_shared<router::Router>(
+            std::vector<router::Route>{
+                {"/channels", [](const router::RouteState&) { return std::make_unique<QWidget>(); },
+                 {{":channelId",
+                   [](const router::RouteState&) { return std::make_unique<QWidget>(); }, {}}}}},
+            QStringLiteral("/channels"))),
+        container({fetch.override(), scratch.override(), pageRouterProvider.overrideWithValue(router),
                    apiClientProvider.overrideWithValue(std::make_shared<ApiClient>(
                        [] { return std::optional<QString>("tok"); }, [](const QString&) {},
                        http.url("/api/v1").toString()))}) {
     applyAppTheme(AppTheme::dark());
   }
+  ~ChannelListTest() override {
+    delete list;
+    workspace.reset();
+  }
 
-  ChannelList& open(ChannelListForm form, int width = 1280, bool navigate = false,
-                    std::optional<QString> community = QString("k1")) {
+  ChannelList& open(ChannelListForm form, int width = 1280, bool navigate = false) {
     window.resize(width, 720);
+    workspace = std::make_unique<WorkspaceController>(container);
+    workspace->setWindowClass(appWindowClassForWidth(width));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    list = new ChannelList(container, form, navigate);
-    list->setCommunityId(community);
+    list = new ChannelList(*workspace, form, navigate);
     list->setFixedWidth(form == ChannelListForm::pane ? 264 : width);
     layout->addWidget(list, 0, Qt::AlignLeft);
     window.show();
@@ -87,15 +98,45 @@ class ChannelListTest : public ::testing::Test {
   }
 
   QPoint centre(ChannelTile* tile) { return tile->row()->rect().center() - QPoint(40, 0); }
+  void click(const QString& id) { QTest::mouseClick(list->tile(id)->row(), Qt::LeftButton, {}, centre(list->tile(id))); }
+  // What a window receives: a click, then the second press as a double click and its release.
+  void doubleClick(const QString& id) {
+    ChannelTileRow* row = list->tile(id)->row();
+    const QPoint at = centre(list->tile(id));
+    QTest::mouseClick(row, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(row, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, at);
+  }
+  QStringList pushed() const {
+    QStringList out;
+    for (const auto& page : router->stack()) out << page.state.location;
+    return out.mid(1);
+  }
+  const ChannelsScreenState& selection() const { return workspace->state(); }
 
   FakeHttpServer http;
-  QList<Channel> channels;
-  bool fail = false;
-  int fetches = 0;
+  test::ScriptedChannels fetch;
+  test::ScratchPreferences scratch;
+  QList<Channel>& channels = fetch.next;
+  bool& fail = fetch.fail;
+  int& fetches = fetch.fetches;
+  std::shared_ptr<router::Router> router;
   state::Container container;
+  std::unique_ptr<WorkspaceController> workspace;
   QWidget window;
   ChannelList* list = nullptr;
 };
+
+TEST_F(ChannelListTest, LoadingUntilTheFirstList) {
+  fetch.hold = true;
+  channels = {makeChannel("t1", "text")};
+  ChannelList& l = open(ChannelListForm::pane);
+  ASSERT_EQ(l.view(), ChannelList::View::loading);
+  EXPECT_EQ(qobject_cast<AppLoadingState*>(l.stateView())->message(), "正在加载频道…");
+  fetch.hold = false;
+  fetch.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l.view() == ChannelList::View::channels; }, 3000));
+}
 
 TEST_F(ChannelListTest, StatesLoadingErrorRetryAndEmpty) {
   fail = true;
@@ -109,16 +150,15 @@ TEST_F(ChannelListTest, StatesLoadingErrorRetryAndEmpty) {
   error->retryButton()->click();
   settle();
   EXPECT_EQ(fetches, before + 1);
-  EXPECT_EQ(l.view(), ChannelList::View::emptyCommunity);
-  auto* empty = qobject_cast<AppEmptyState*>(l.stateView());
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->title(), "这个服务器还没有频道");
-  EXPECT_EQ(empty->message(), "频道创建后会出现在这里。");
-  EXPECT_EQ(empty->action(), nullptr);
+  // No list, so no community: the view that offers to join or create.
+  EXPECT_EQ(l.view(), ChannelList::View::noCommunity);
+  channels = {makeChannel("t1", "text")};
+  refresh();
+  EXPECT_EQ(l.view(), ChannelList::View::channels);
 }
 
 TEST_F(ChannelListTest, NoCommunityOffersJoinAndCreateUnlessOneIsOwned) {
-  ChannelList& l = open(ChannelListForm::mobile, 420, false, std::nullopt);
+  ChannelList& l = open(ChannelListForm::mobile, 420);
   ASSERT_EQ(l.view(), ChannelList::View::noCommunity);
   auto* empty = qobject_cast<AppEmptyState*>(l.stateView());
   EXPECT_EQ(empty->title(), "还没有加入服务器");
@@ -195,54 +235,92 @@ TEST_F(ChannelListTest, AllVoiceCommunityHasNoTextHeader) {
   EXPECT_TRUE(l.sections()[1]->isVisible());
 }
 
-TEST_F(ChannelListTest, ClicksAndDoubleClicks) {
-  channels = {makeChannel("t1", "text"), makeChannel("v1", "voice")};
-  ChannelList& l = open(ChannelListForm::pane, 1280);
-  QSignalSpy focus(&l, &ChannelList::focusRequested), enter(&l, &ChannelList::enterRequested);
-  QTest::mouseClick(l.tile("t1")->row(), Qt::LeftButton, {}, centre(l.tile("t1")));
-  ASSERT_EQ(focus.count(), 1);
-  EXPECT_EQ(focus[0][0].value<Channel>().id, "t1");
-  QTest::mouseDClick(l.tile("t1")->row(), Qt::LeftButton, {}, centre(l.tile("t1")));
-  EXPECT_EQ(enter.count(), 0);  // text rows have no double click
-  focus.clear();
-  QTest::mouseClick(l.tile("v1")->row(), Qt::LeftButton, {}, centre(l.tile("v1")));
-  QTest::mouseDClick(l.tile("v1")->row(), Qt::LeftButton, {}, centre(l.tile("v1")));
-  EXPECT_GE(focus.count(), 1);
-  ASSERT_EQ(enter.count(), 1);
-  EXPECT_EQ(enter[0][0].value<Channel>().id, "v1");
-  EXPECT_EQ(enter[0][1].toBool(), false);  // a desktop window enters in place
-
-  // The menu button opens the channel menu instead of clicking the row.
-  focus.clear();
-  QSignalSpy menu(&l, &ChannelList::channelMenuChosen);
-  l.tile("v1")->row()->menuButton()->click();
-  auto* popup = l.tile("v1")->findChild<QMenu*>("appMenu");
-  ASSERT_NE(popup, nullptr);
-  ASSERT_EQ(popup->actions().size(), 1);
-  EXPECT_EQ(popup->actions()[0]->text(), "静音通知");
-  popup->actions()[0]->trigger();
-  ASSERT_EQ(menu.count(), 1);
-  EXPECT_EQ(menu[0][0].toString(), "mute");
-  EXPECT_EQ(focus.count(), 0);
+TEST_F(ChannelListTest, DesktopClicksOpenTextInPlaceAndPreviewVoice) {
+  channels = {makeChannel("t1", "text"), makeChannel("v1", "voice"), makeChannel("v2", "voice")};
+  open(ChannelListForm::pane, 1280);
+  click("t1");
+  EXPECT_EQ(selection().openedChannelId, QString("t1"));
+  EXPECT_EQ(selection().focusedChannelId, QString("t1"));
+  // A voice click while a text channel is open closes it and previews the voice channel.
+  click("v1");
+  EXPECT_EQ(selection().openedChannelId, std::nullopt);
+  EXPECT_EQ(selection().focusedChannelId, QString("v1"));
+  EXPECT_TRUE(list->tile("v1")->look().focused);
+  EXPECT_FALSE(list->tile("t1")->look().focused);
+  // A double click enters in place; a click on the opened channel keeps it open.
+  doubleClick("v2");
+  EXPECT_EQ(selection().openedChannelId, QString("v2"));
+  click("v2");
+  EXPECT_EQ(selection().openedChannelId, QString("v2"));
+  // A double click on a text row is two clicks, nothing more.
+  QSignalSpy tileClicks(list->tile("t1"), &ChannelTile::clicked);
+  doubleClick("t1");
+  EXPECT_EQ(tileClicks.count(), 2);
+  EXPECT_EQ(selection().openedChannelId, QString("t1"));
+  EXPECT_TRUE(pushed().isEmpty());
+  EXPECT_EQ(list->previewSheet(), nullptr);
 }
 
-TEST_F(ChannelListTest, DoubleClickNavigatesOnNarrowWindowsAndInTheRoutedPane) {
+TEST_F(ChannelListTest, CompactClicksPushRoutesAndVoiceClicksOpenTheSheet) {
+  channels = {makeChannel("t1", "text"), makeChannel("v1", "voice")};
+  open(ChannelListForm::pane, 800, /*navigate=*/true);
+  click("t1");
+  EXPECT_EQ(pushed(), QStringList({"/channels/t1"}));
+  router->pop();
+  click("v1");
+  EXPECT_EQ(selection().focusedChannelId, QString("v1"));
+  EXPECT_EQ(selection().openedChannelId, std::nullopt);
+  // The sheet waits out the double-click interval.
+  EXPECT_EQ(list->previewSheet(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->previewSheet() != nullptr; }, 3000));
+  EXPECT_TRUE(list->previewSheet()->bottomSheet());
+  list->previewSheet()->dismiss();
+  // A double click enters by route and opens no sheet.
+  doubleClick("v1");
+  EXPECT_EQ(pushed(), QStringList({"/channels/v1"}));
+  const auto& extra = router->stack().back().state.extra;
+  ASSERT_TRUE(extra.has_value());
+  EXPECT_EQ(std::any_cast<Channel>(extra).id, "v1");
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+  EXPECT_EQ(list->previewSheet(), nullptr);
+}
+
+TEST_F(ChannelListTest, LockedChannelsRefuseMembersWithANotice) {
+  Channel locked = makeChannel("v1", "voice");
+  locked.voiceLocked = true;
+  channels = {makeChannel("t1", "text"), locked};
+  open(ChannelListForm::pane, 1280);
+  QSignalSpy notices(workspace.get(), &WorkspaceController::noticeRequested);
+  doubleClick("v1");
+  EXPECT_EQ(selection().openedChannelId, std::nullopt);
+  ASSERT_EQ(notices.count(), 1);
+  EXPECT_EQ(notices[0][0].toString(), "频道已锁定，仅创建者和管理员可以加入");
+
+  // Already in that room: a single click enters.
+  VoiceRoomState room;
+  room.channel = locked;
+  container.notifier(voiceRoomProvider).setState(room);
+  click("v1");
+  EXPECT_EQ(selection().openedChannelId, QString("v1"));
+}
+
+TEST_F(ChannelListTest, LockedChannelsLetManagersIn) {
+  Channel locked = makeChannel("v1", "voice", "k1", "admin");
+  locked.voiceLocked = true;
+  channels = {locked};
+  open(ChannelListForm::mobile, 420, true);
+  doubleClick("v1");
+  EXPECT_EQ(pushed(), QStringList({"/channels/v1"}));
+}
+
+TEST_F(ChannelListTest, ThePreviewPaneEntersInPlace) {
+  http.on("GET", "/api/v1/channels/v1/preview", ScriptedReply::json({{"data", Json::object()}}));
   channels = {makeChannel("v1", "voice")};
-  ChannelList& l = open(ChannelListForm::pane, 800, true);
-  QSignalSpy enter(&l, &ChannelList::enterRequested);
-  QTest::mouseDClick(l.tile("v1")->row(), Qt::LeftButton, {}, centre(l.tile("v1")));
-  ASSERT_EQ(enter.count(), 1);
-  EXPECT_TRUE(enter[0][1].toBool());
-}
-
-TEST_F(ChannelListTest, FocusHighlightsInThePaneOnly) {
-  channels = {makeChannel("t1", "text"), makeChannel("v1", "voice")};
-  ChannelList& l = open(ChannelListForm::pane);
-  l.setFocusedChannelId(QString("v1"));
-  EXPECT_TRUE(l.tile("v1")->look().focused);
-  l.setFocusedChannelId(QString("t1"));
-  EXPECT_FALSE(l.tile("v1")->look().focused);
-  EXPECT_TRUE(l.tile("t1")->look().focused);
+  open(ChannelListForm::pane, 1280);
+  ChannelPreviewPane pane(*workspace, channels[0]);
+  pane.body()->enterButton()->click();
+  EXPECT_EQ(selection().openedChannelId, QString("v1"));
+  EXPECT_TRUE(pushed().isEmpty());
 }
 
 TEST_F(ChannelListTest, RowsUpdateInPlaceByChannelId) {

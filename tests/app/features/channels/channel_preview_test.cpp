@@ -46,13 +46,16 @@ class ChannelPreviewBodyTest : public ::testing::Test {
     window.resize(900, 700);
   }
 
-  ChannelPreviewPane* openPane(const Channel& channel) {
+  ChannelPreviewBody* openBody(const Channel& channel) {
     auto* layout = new QVBoxLayout(&window);
-    auto* pane = new ChannelPreviewPane(container, channel, [this] { ++enters; });
-    layout->addWidget(pane);
+    auto api = container.read(apiClientProvider);
+    auto* body = new ChannelPreviewBody(
+        channel, [api, id = channel.id] { return api->channelPreview(id); }, [this] { ++enters; },
+        false);
+    layout->addWidget(body);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    return pane;
+    return body;
   }
 
   bool settled(ChannelPreviewBody* body) {
@@ -71,7 +74,7 @@ TEST_F(ChannelPreviewBodyTest, LoadsOnceAndShowsTheDetails) {
   Channel channel = voiceChannel();
   channel.voiceLocked = false;
   channel.hasPassword = true;
-  ChannelPreviewBody* body = openPane(channel)->body();
+  ChannelPreviewBody* body = openBody(channel);
   ASSERT_TRUE(http.waitForRequests(1));
   EXPECT_EQ(body->phase(), ChannelPreviewBody::Phase::loading);
   EXPECT_NE(body->findChild<QWidget*>("previewSpinner"), nullptr);
@@ -100,7 +103,7 @@ TEST_F(ChannelPreviewBodyTest, TextChannelAndEmptyValues) {
           ScriptedReply::json({{"data", {{"community_name", "夜猫子小队"}, {"member_count", 2}}}}));
   Channel channel = voiceChannel();
   channel.type = "text";
-  ChannelPreviewBody* body = openPane(channel)->body();
+  ChannelPreviewBody* body = openBody(channel);
   ASSERT_TRUE(settled(body));
   EXPECT_EQ(body->description(), "暂无频道简介");
   const QList<QPair<QString, QString>> rows{
@@ -112,7 +115,7 @@ TEST_F(ChannelPreviewBodyTest, TextChannelAndEmptyValues) {
 
 TEST_F(ChannelPreviewBodyTest, FailureShowsItsLineAndEnterStillWorks) {
   http.on("GET", "/api/v1/channels/42/preview", ScriptedReply::json(500, {{"message", "oops"}}));
-  ChannelPreviewBody* body = openPane(voiceChannel())->body();
+  ChannelPreviewBody* body = openBody(voiceChannel());
   ASSERT_TRUE(settled(body));
   EXPECT_EQ(body->phase(), ChannelPreviewBody::Phase::failed);
   auto* error = body->findChild<QLabel*>("previewError");

@@ -1,6 +1,6 @@
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_icon_button.h"
-#include "features/channels/channel_preview_pane.h"
+#include "features/channels/channel_preview.h"
 #include "features/chat/text_channel_screen.h"
 #include "features/members/members_panel.h"
 #include "features/room/room_screen.h"

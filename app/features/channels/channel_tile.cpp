@@ -342,6 +342,7 @@ ChannelTile::ChannelTile(const Channel& channel, ChannelListForm form, QWidget* 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   row_ = new ChannelTileRow(form, this);
+  row_->setObjectName(QStringLiteral("channelRow-") + channel.id);
   layout->addWidget(row_);
   connect(row_, &ChannelTileRow::clicked, this, [this] { emit clicked(channel_); });
   connect(row_, &ChannelTileRow::doubleClicked, this, [this] { emit doubleClicked(channel_); });

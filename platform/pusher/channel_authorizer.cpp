@@ -1,4 +1,5 @@
 #include "platform/pusher/channel_authorizer.h"
+#include "platform/json/bounded_json.h"
 
 #include "platform/pusher/pusher_frame.h"
 
@@ -38,7 +39,7 @@ void ChannelAuthorizer::authorize(const QString& socketId, const QString& channe
   request.setTransferTimeout(int(options_.timeout.count()));
 
   const QByteArray body = "socket_id=" + QUrl::toPercentEncoding(socketId) +
-                         "&channel_name=" + QUrl::toPercentEncoding(channelName);
+                          "&channel_name=" + QUrl::toPercentEncoding(channelName);
 
   QNetworkReply* reply = network_->post(request, body);
   connect(reply, &QNetworkReply::finished, this, [reply, channelName, done = std::move(done)] {
@@ -53,7 +54,7 @@ void ChannelAuthorizer::authorize(const QString& socketId, const QString& channe
                        status));
       return;
     }
-    const Json body = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    const Json body = boundedjson::parse<Json>(reply->readAll().toStdString());
     const auto auth = body.is_object() ? body.find("auth") : body.end();
     if (!body.is_object() || auth == body.end() || !auth->is_string() ||
         auth->get_ref<const std::string&>().empty()) {

@@ -1,4 +1,5 @@
 #include "platform/pusher/pusher_client.h"
+#include "platform/json/bounded_json.h"
 
 #include "platform/pusher/close_codes.h"
 
@@ -6,6 +7,8 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace qorvel::pusher {
@@ -23,11 +26,23 @@ QString text(const Json& object, const char* key) {
   return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<int> integer(const Json& object, const char* key) {
+constexpr qint64 kMaxActivityTimeoutSeconds = 3600;
+
+// Read whole: a 64-bit value is never cut down to a different small one.
+std::optional<qint64> integer(const Json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   const auto it = object.find(key);
   if (it == object.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<int>();
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+    return INT64_MAX;
+  return it->get<std::int64_t>();
+}
+
+// A protocol code or status: absent when it does not fit.
+std::optional<int> smallInteger(const Json& object, const char* key) {
+  const auto value = integer(object, key);
+  if (!value || *value < INT_MIN || *value > INT_MAX) return std::nullopt;
+  return int(*value);
 }
 
 PusherError failure(PusherError::Kind kind, QString message, std::optional<int> code = {},
@@ -62,8 +77,9 @@ PusherClient::PusherClient(PusherOptions options, QObject* parent)
     pongTimer_.start(options_.pongTimeout);
   });
   QObject::connect(&pongTimer_, &QTimer::timeout, this, [this] {
-    dropSocket(failure(PusherError::Kind::timeout, QStringLiteral("no pong from the realtime server")),
-               milliseconds(0));
+    dropSocket(
+        failure(PusherError::Kind::timeout, QStringLiteral("no pong from the realtime server")),
+        milliseconds(0));
   });
   QObject::connect(&handshakeTimer_, &QTimer::timeout, this, [this] {
     dropSocket(failure(PusherError::Kind::timeout,
@@ -124,9 +140,13 @@ void PusherClient::openSocket() {
   lastErrorCode_.reset();
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
   socket_ = socket;
+  // Far above any real frame, far below Qt's 2 GiB default.
+  socket->setMaxAllowedIncomingMessageSize(boundedjson::kMaxBytes);
+  socket->setMaxAllowedIncomingFrameSize(boundedjson::kMaxBytes);
   QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                    [this, socket](const QString& message) { onTextMessage(socket, message); });
-  QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { onSocketGone(socket); });
+  QObject::connect(socket, &QWebSocket::disconnected, this,
+                   [this, socket] { onSocketGone(socket); });
   // An error may come just before "disconnected" with the close code; let that go first.
   QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                    [this, guard = QPointer<QWebSocket>(socket)](QAbstractSocket::SocketError) {
@@ -166,7 +186,7 @@ void PusherClient::onTextMessage(QWebSocket* socket, const QString& message) {
   } else if (event == QLatin1String("pusher:pong")) {
     // noteActivity() already stopped the pong timer.
   } else if (event == QLatin1String("pusher:error")) {
-    const std::optional<int> code = integer(frame->data, "code");
+    const std::optional<int> code = smallInteger(frame->data, "code");
     if (code) lastErrorCode_ = code;
     emit connectionError(failure(PusherError::Kind::protocol, text(frame->data, "message"), code));
   } else if (!frame->channel.isEmpty()) {
@@ -181,7 +201,9 @@ void PusherClient::onEstablished(const Json& data) {
   if (options_.activityTimeoutOverride) {
     activityTimeout_ = *options_.activityTimeoutOverride;
   } else if (const auto seconds = integer(data, "activity_timeout"); seconds && *seconds > 0) {
-    activityTimeout_ = std::chrono::seconds(*seconds);
+    // A server's figure past an hour would overflow the ping timer's milliseconds
+    // (or come close enough that no ping is ever sent), so it is held to that.
+    activityTimeout_ = std::chrono::seconds(std::min<qint64>(*seconds, kMaxActivityTimeoutSeconds));
   } else {
     activityTimeout_ = options_.defaultActivityTimeout;
   }
@@ -215,9 +237,10 @@ void PusherClient::onChannelFrame(const Frame& frame) {
   if (isClientEvent(event)) return;
   if (event == QLatin1String("pusher:subscription_error")) {
     const QString message = text(frame.data, "error");
-    emit subscriptionError(failure(PusherError::Kind::subscription,
-                                   message.isEmpty() ? QStringLiteral("subscription refused") : message,
-                                   std::nullopt, integer(frame.data, "status"), frame.channel));
+    emit subscriptionError(
+        failure(PusherError::Kind::subscription,
+                message.isEmpty() ? QStringLiteral("subscription refused") : message, std::nullopt,
+                smallInteger(frame.data, "status"), frame.channel));
     return;
   }
   if (event.startsWith(QLatin1String("pusher_internal:"))) {
@@ -280,8 +303,8 @@ void PusherClient::onSocketGone(QWebSocket* socket) {
   if (!isPusherCode(code) && lastErrorCode_ && isPusherCode(*lastErrorCode_)) {
     code = *lastErrorCode_;
   }
-  const QString reason = socket->closeReason().isEmpty() ? socket->errorString()
-                                                         : socket->closeReason();
+  const QString reason =
+      socket->closeReason().isEmpty() ? socket->errorString() : socket->closeReason();
   const CloseAction action = closeActionFor(code);
   const bool refused = action == CloseAction::stop;
   const PusherError error =
@@ -290,7 +313,8 @@ void PusherClient::onSocketGone(QWebSocket* socket) {
   milliseconds delay = options_.reconnectDelay;
   if (action == CloseAction::immediate) delay = milliseconds(0);
   if (action == CloseAction::backOff) {
-    delay = std::min(options_.maxReconnectDelay, options_.reconnectDelay * (1 << std::min(backOffSteps_, 16)));
+    delay = std::min(options_.maxReconnectDelay,
+                     options_.reconnectDelay * (1 << std::min(backOffSteps_, 16)));
     ++backOffSteps_;
   }
   if (refused) {

@@ -1,4 +1,5 @@
 #include "platform/pusher/pusher_frame.h"
+#include "platform/json/bounded_json.h"
 
 namespace qorvel::pusher {
 
@@ -9,7 +10,7 @@ Json decodeData(const Json& raw) {
 Json decodeData(Json&& raw) {
   if (!raw.is_string()) return std::move(raw);
   const auto& text = raw.get_ref<const std::string&>();
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json parsed = boundedjson::parse<Json>(text);
   if (parsed.is_discarded()) return std::move(raw);
   return parsed;
 }
@@ -72,10 +73,10 @@ class FrameReader : public nlohmann::json_sax<Json> {
   }
   bool key(string_t& name) override {
     if (depth_ == 1) {
-      key_ = name == "event" ? Key::event
+      key_ = name == "event"     ? Key::event
              : name == "channel" ? Key::channel
-             : name == "data" ? Key::data
-                              : Key::other;
+             : name == "data"    ? Key::data
+                                 : Key::other;
     }
     return true;
   }
@@ -105,7 +106,7 @@ class FrameReader : public nlohmann::json_sax<Json> {
 };
 
 std::optional<Frame> parseWholeFrame(const QByteArray& utf8) {
-  Json root = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
+  Json root = boundedjson::parse<Json>(std::string_view(utf8.constData(), utf8.size()));
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
   const auto event = root.find("event");
   if (event == root.end() || !event->is_string()) return std::nullopt;

@@ -23,7 +23,9 @@ bool LogWriter::append(const QString& fileName, const QString& text) noexcept {
       static std::mutex fileMutex;
       std::lock_guard lock(fileMutex);
       QFile file(*dir + QLatin1Char('/') + fileName);
-      if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      // A new file is the user's alone.
+      if (file.open(QIODevice::WriteOnly | QIODevice::Append,
+                    QFile::ReadOwner | QFile::WriteOwner)) {
         ok = file.write(line) == line.size() && file.flush();
       }
     }

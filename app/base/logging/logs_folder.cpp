@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace qorvel {
@@ -28,7 +29,10 @@ std::optional<QString> LogsFolder::ensure() {
   std::lock_guard lock(mutex_);
   if (kept_) return kept_;
   const QString path = chooseLogsFolder(source_);
+  const bool existed = QFileInfo(path).isDir();
   if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) return std::nullopt;
+  // The logs are the user's own: nobody else reads them.
+  if (!existed) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   kept_ = QFileInfo(path).absoluteFilePath();
   return kept_;
 }

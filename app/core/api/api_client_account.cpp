@@ -6,6 +6,8 @@
 #include "core/api/request_values.h"
 #include "core/models/json_read.h"
 
+#include <algorithm>
+
 namespace qorvel {
 
 using api_values::text;
@@ -29,8 +31,17 @@ QCoro::Task<AuthResult> ApiClient::authenticate(QString nickname, QString passwo
   }
   const Json data = dataMap(reply.body);
   AuthResult result;
-  result.token = json::text(data, "token");
-  if (result.token.isEmpty()) throw ApiException(QStringLiteral("服务器未返回登录令牌"));
+  const Json* token = json::field(data, "token");
+  if (!token || token->is_null() ||
+      (token->is_string() && token->get_ref<const std::string&>().empty()))
+    throw ApiException(QStringLiteral("服务器未返回登录令牌"));
+  // The token goes into a header of every later request: anything but one line of
+  // visible ASCII could add headers of its own, so such a reply is unusable.
+  if (!token->is_string()) throw ApiException(kRequestFailedText);
+  result.token = QString::fromStdString(token->get_ref<const std::string&>());
+  if (std::any_of(result.token.cbegin(), result.token.cend(),
+                  [](QChar c) { return c.unicode() < 0x21 || c.unicode() > 0x7e; }))
+    throw ApiException(kRequestFailedText);
   if (const Json* user = json::objectField(data, "user")) {
     result.user = AppUser::fromJson(*user);
   } else {

@@ -1,4 +1,5 @@
 #include "core/api/api_http.h"
+#include "platform/json/bounded_json.h"
 
 #include "base/async/detached.h"
 #include "base/errors/errors.h"
@@ -43,7 +44,7 @@ TransportFailure::Kind failureKind(QNetworkReply::NetworkError error, bool timed
 }
 
 Json parseBody(const QByteArray& bytes) {
-  Json body = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  Json body = boundedjson::parse<Json>(std::string_view(bytes.constData(), bytes.size()));
   return body.is_discarded() ? Json() : body;
 }
 
@@ -201,10 +202,17 @@ QCoro::Task<ApiReply> ApiHttp::finish(QNetworkReply* rawReply, std::optional<QSt
   const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const bool hasStatus = statusAttribute.isValid() && !timedOut;
   const int status = hasStatus ? statusAttribute.toInt() : 0;
-  const Json body = hasStatus ? parseBody(rawReply->readAll()) : Json();
+  const QByteArray bytes = hasStatus ? rawReply->readAll() : QByteArray();
+  const Json body = parseBody(bytes);
   const QNetworkReply::NetworkError error = rawReply->error();
-  if (error == QNetworkReply::NoError && status >= 200 && status <= 299)
+  if (error == QNetworkReply::NoError && status >= 200 && status <= 299) {
+    // A success whose body can't be read (not JSON, nested too deep, too large) is no
+    // success: its record would be read as a blank one.
+    if (body.is_null() && !bytes.trimmed().isEmpty() && bytes.trimmed() != "null")
+      throw TransportFailure(TransportFailure::Kind::other, status,
+                             ApiException(kRequestFailedText));
     co_return ApiReply{status, body};
+  }
 
   const QString message =
       withoutToken(hasStatus ? _extractErrorMessage(body) : kRequestFailedText, token);

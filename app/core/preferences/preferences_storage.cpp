@@ -1,4 +1,5 @@
 #include "core/preferences/preferences_storage.h"
+#include "platform/json/bounded_json.h"
 
 #include <QSettings>
 
@@ -8,7 +9,8 @@ std::optional<UserPreferences> readStoredPreferences(QSettings& store) {
   const QString key = QString::fromLatin1(kPreferencesStorageKey);
   if (!store.contains(key)) return std::nullopt;
   try {
-    const Json stored = Json::parse(store.value(key).toString().toStdString());
+    const Json stored = boundedjson::parse<Json>(store.value(key).toString().toStdString());
+    if (stored.is_discarded()) throw std::runtime_error("unreadable preferences");
     if (!stored.is_object()) return std::nullopt;
     return UserPreferences::fromJson(stored);
   } catch (const std::exception&) {

@@ -49,17 +49,29 @@ TEST_F(PusherClientTest, UsesTheDefaultActivityTimeoutWhenNoneIsAnnounced) {
   EXPECT_EQ(client->activityTimeout(), 30s);
 }
 
+TEST_F(PusherClientTest, AnAnnouncedActivityTimeoutIsHeldToAnHour) {
+  // Past about 24 days QTimer's milliseconds overflow: no ping, or a ping storm.
+  const std::pair<int, std::chrono::seconds> cases[] = {
+      {120, 120s}, {3600, 3600s}, {3601, 3600s}, {2147484, 3600s}, {4294968, 3600s}};
+  for (const auto& [announced, used] : cases) {
+    server.setActivityTimeout(announced);
+    startConnected(fastOptions(server));
+    EXPECT_EQ(client->activityTimeout(), used) << announced;
+    client.reset();
+  }
+}
+
 TEST_F(PusherClientTest, DeliversServerEventsOfSubscribedChannelsDecoded) {
   startConnected(fastOptions(server));
   subscribeAndWait("chat");
-  server.sendEvent("chat", "message.sent", {{"id", "1"}});                // JSON text
+  server.sendEvent("chat", "message.sent", {{"id", "1"}});                    // JSON text
   server.sendEvent("chat", "message.sent", {{"id", "2"}}, /*asText=*/false);  // object
-  server.sendEvent("chat", "client-typing", {{"id", "x"}});               // from a client
+  server.sendEvent("chat", "client-typing", {{"id", "x"}});                   // from a client
   server.sendFrame({{"event", "message.sent"}, {"channel", "other"}, {"data", "{}"}});
   server.sendEvent("chat", "done", Json::object());
   ASSERT_TRUE(waitFor([&] { return recorder.events.contains("chat/done"); }));
-  EXPECT_EQ(recorder.events, QStringList({"chat/pusher:subscription_succeeded",
-                                          "chat/message.sent", "chat/message.sent", "chat/done"}));
+  EXPECT_EQ(recorder.events, QStringList({"chat/pusher:subscription_succeeded", "chat/message.sent",
+                                          "chat/message.sent", "chat/done"}));
   EXPECT_EQ(recorder.data[1], Json({{"id", "1"}}));
   EXPECT_EQ(recorder.data[2], Json({{"id", "2"}}));
 }
@@ -155,15 +167,12 @@ TEST_P(PusherCloseCodeTest, FollowsTheCodeRange) {
 
 // A 4200 close reconnects although the usual delay is a minute: it must be at once.
 INSTANTIATE_TEST_SUITE_P(Ranges, PusherCloseCodeTest,
-                         ::testing::Values(CloseRow{4000, false, 10ms},
-                                           CloseRow{4001, false, 10ms},
-                                           CloseRow{4099, false, 10ms},
-                                           CloseRow{4100, true, 10ms},
+                         ::testing::Values(CloseRow{4000, false, 10ms}, CloseRow{4001, false, 10ms},
+                                           CloseRow{4099, false, 10ms}, CloseRow{4100, true, 10ms},
                                            CloseRow{4199, true, 10ms},
                                            CloseRow{4200, true, 60000ms},
                                            CloseRow{4299, true, 60000ms},
-                                           CloseRow{1000, true, 10ms},
-                                           CloseRow{4300, true, 10ms}),
+                                           CloseRow{1000, true, 10ms}, CloseRow{4300, true, 10ms}),
                          [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 TEST_F(PusherClientTest, PusherErrorCodeDecidesWhenTheCloseCarriesNone) {

@@ -77,5 +77,19 @@ TEST(LogWriter, AppendsLinesToTheNamedFile) {
   EXPECT_EQ(lines[3], "");
 }
 
+TEST(LogWriter, TheLogsAreReadableByTheirOwnerOnly) {
+  QTemporaryDir tmp;
+  LogsFolder folder({tmp.path(), "", ""});
+  LogWriter writer(folder);
+  ASSERT_TRUE(writer.append(QStringLiteral("app.log"), QStringLiteral("one")));
+  const QString dir = tmp.path() + "/Qorvel/logs";
+  const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                      QFile::WriteOther | QFile::ExeOther;
+  EXPECT_FALSE(QFile::permissions(dir) & others);
+  EXPECT_TRUE(QFile::permissions(dir) & QFile::ExeOwner);
+  EXPECT_FALSE(QFile::permissions(dir + "/app.log") & others);
+  EXPECT_TRUE(QFile::permissions(dir + "/app.log") & QFile::WriteOwner);
+}
+
 }  // namespace
 }  // namespace qorvel

@@ -81,6 +81,35 @@ TEST_F(ApiHttpTest, ARequestThatIsNotIdempotentIsSentOnceWhenTheConnectionDrops)
   EXPECT_EQ(server.requestCount(), 4);
 }
 
+TEST_F(ApiHttpTest, HostileSuccessRepliesFailAsUnreadableInsteadOfCrashingOrPassing) {
+  const QByteArray deep = QByteArray(65000, '[') + QByteArray(65000, ']');
+  const QByteArray justDeepEnough =
+      QByteArray(254, '[') + QByteArray(254, ']');  // 256 with the two objects
+  const struct {
+    const char* name;
+    QByteArray body;
+    QByteArray type;
+  } cases[] = {
+      {"nested 65,000 deep", "{\"data\":" + deep + "}", "application/json"},
+      {"not JSON", "<html>ok</html>", "text/html"},
+      {"cut off", "{\"data\": {\"id\": 1", "application/json"},
+      {"larger than any reply", "{\"data\":\"" + QByteArray(9 * 1024 * 1024, 'x') + "\"}",
+       "application/json"},
+  };
+  for (const auto& c : cases) {
+    server.on("GET", "/api/v1/me", ScriptedReply::raw(200, c.body, c.type));
+    const auto failure = asTransportFailure(failureOf(api.me()));
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->inner().message(), QStringLiteral("请求失败")) << c.name;
+  }
+  // Brackets inside strings are text, and real nesting up to the limit reads.
+  server.on("GET", "/api/v1/me",
+            ScriptedReply::raw(
+                200, "{\"data\":{\"id\":7,\"nickname\":\"[[[[{{{\",\"x\":" + justDeepEnough + "}}",
+                "application/json"));
+  EXPECT_EQ(run(api.me()).nickname, QStringLiteral("[[[[{{{"));
+}
+
 TEST_F(ApiHttpTest, RefusedConnectionIsAConnectionFailure) {
   quint16 closedPort = 0;
   {

@@ -46,6 +46,26 @@ TEST_F(ApiResultTest, AuthenticateWithoutTokenFails) {
   EXPECT_EQ(messageOf(failure), QStringLiteral("服务器未返回登录令牌"));
 }
 
+TEST_F(ApiResultTest, ATokenThatIsNotOneLineOfVisibleAsciiFailsTheSignIn) {
+  // It would go into the Authorization header of every later request.
+  const Json tokens[] = {"abc\r\nX-Injected: 1",
+                         "abc\ndef",
+                         std::string("ab\0c", 4),
+                         "a b",
+                         "tök",
+                         42,
+                         Json::array({"t"}),
+                         Json::object({{"t", 1}})};
+  for (const Json& token : tokens) {
+    reply("POST", "/auth/login", {{"data", {{"token", token}, {"user_id", 1}}}});
+    const auto failure = failureOf(api.authenticate("a", "b", false));
+    EXPECT_TRUE(isPlainApiException(failure)) << token.dump();
+    EXPECT_EQ(messageOf(failure), QStringLiteral("请求失败")) << token.dump();
+  }
+  reply("POST", "/auth/login", {{"data", {{"token", "1|Ab-_.~+/="}, {"user_id", 1}}}});
+  EXPECT_EQ(run(api.authenticate("a", "b", false)).token, QStringLiteral("1|Ab-_.~+/="));
+}
+
 TEST_F(ApiResultTest, RegistrationAcceptedForReviewIsNoSignIn) {
   server.on("POST", "/api/v1/auth/register", ScriptedReply::empty(202));
   const auto bare = failureOf(api.authenticate("a", "b", true));
@@ -244,8 +264,9 @@ TEST_F(ApiResultTest, PinnedAndSearchKeepTheOrderReceived) {
   EXPECT_EQ(pinned[0].id, QStringLiteral("1"));
   ASSERT_EQ(found.size(), 2);
   EXPECT_EQ(found[0].id, QStringLiteral("5"));
+  // A success whose body is not JSON is unreadable, not an empty list.
   server.on("GET", "/api/v1/channels/7/messages/pinned", ScriptedReply::raw(200, "not json"));
-  EXPECT_TRUE(run(api.pinnedMessages("7")).isEmpty());
+  EXPECT_EQ(messageOf(failureOf(api.pinnedMessages("7"))), QStringLiteral("请求失败"));
 }
 
 TEST_F(ApiResultTest, SendMessageDrawsAClientIdWhenNoneIsGiven) {

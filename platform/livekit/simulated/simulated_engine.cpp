@@ -578,7 +578,8 @@ void SimulatedLocalParticipant::unpublishScreenShare() {
 }
 
 void SimulatedLocalParticipant::clearPublications() {
-  while (!publications_.isEmpty()) unpublish(publications_.first());
+  // A copy: unpublish() removes the list's own element.
+  while (!publications_.isEmpty()) unpublish(std::shared_ptr(publications_.first()));
 }
 
 QCoro::Task<void> SimulatedLocalParticipant::publishData(const QByteArray& payload,

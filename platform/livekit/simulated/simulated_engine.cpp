@@ -1,8 +1,9 @@
 #include "platform/livekit/simulated/simulated_engine.h"
 
-#include <QCoroSignal>
+#include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
 
 namespace qorvel::livekit {
 
@@ -33,6 +34,22 @@ QList<std::shared_ptr<T>> lockAll(const QList<std::weak_ptr<T>>& list) {
     if (auto s = w.lock()) out.append(s);
   return out;
 }
+
+// Resumes at the next wake(), once. Awaiting the signal through QCoro queues one
+// resumption per emission, and a second wake() in the same turn (a poke and a
+// release) resumed a frame that was already gone.
+struct NextWake {
+  SimulatedControl* control;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(control, &SimulatedControl::wake, control, [connection, handle] {
+      QObject::disconnect(*connection);
+      QTimer::singleShot(0, [handle] { handle.resume(); });
+    });
+  }
+  void await_resume() const noexcept {}
+};
 
 }  // namespace
 
@@ -70,7 +87,7 @@ QCoro::Task<void> SimulatedControl::pass(QString op, std::function<bool()> aband
     const int ticket = releases_.value(op);
     waiting_[op] += 1;
     while (releases_.value(op) == ticket && !(abandoned && abandoned()))
-      co_await qCoro(this, &SimulatedControl::wake);
+      co_await NextWake{this};
     waiting_[op] -= 1;
   }
   if (abandoned && abandoned())

@@ -35,6 +35,13 @@ QList<std::shared_ptr<T>> lockAll(const QList<std::weak_ptr<T>>& list) {
   return out;
 }
 
+// QCoro moves from an lvalue given to co_return: hand it a copy, so that a
+// member survives being returned.
+template <typename T>
+T copyOf(const T& value) {
+  return value;
+}
+
 // Resumes at the next wake(), once. Awaiting the signal through QCoro queues one
 // resumption per emission, and a second wake() in the same turn (a poke and a
 // release) resumed a frame that was already gone.
@@ -190,7 +197,7 @@ QCoro::Task<AudioSenderStats> SimulatedLocalAudioTrack::senderStats() {
   check();
   if (!published_)
     throw LiveKitError(LiveKitError::Code::notConnected, QStringLiteral("track not published"));
-  co_return senderStats_;
+  co_return copyOf(senderStats_);
 }
 
 QCoro::Task<void> SimulatedLocalAudioTrack::dispose() {
@@ -233,7 +240,7 @@ SimulatedLocalVideoTrack::SimulatedLocalVideoTrack(std::shared_ptr<SimulatedShar
 QCoro::Task<QList<VideoSenderStats>> SimulatedLocalVideoTrack::senderStats() {
   auto shared = shared_;
   co_await shared->control.pass(QStringLiteral("senderStats"));
-  co_return stats_;
+  co_return copyOf(stats_);
 }
 
 void SimulatedLocalVideoTrack::setMutedState(bool muted) {
@@ -779,14 +786,14 @@ QCoro::Task<std::optional<QList<RtcStatsReport>>> SimulatedRoom::publisherStats(
   auto self = shared_from_this();
   co_await shared_->control.pass(QStringLiteral("publisherStats"));
   check();
-  co_return pubStats_;
+  co_return copyOf(pubStats_);
 }
 
 QCoro::Task<std::optional<QList<RtcStatsReport>>> SimulatedRoom::subscriberStats() {
   auto self = shared_from_this();
   co_await shared_->control.pass(QStringLiteral("subscriberStats"));
   check();
-  co_return subStats_;
+  co_return copyOf(subStats_);
 }
 
 std::shared_ptr<SimulatedRemoteParticipant> SimulatedRoom::addRemoteParticipant(
@@ -949,13 +956,13 @@ std::shared_ptr<AudioVisualizer> SimulatedEngine::createAudioVisualizer(
 QCoro::Task<QList<MediaDevice>> SimulatedEngine::audioInputDevices() {
   auto shared = shared_;
   co_await shared->control.pass(QStringLiteral("audioInputDevices"));
-  co_return inputs_;
+  co_return copyOf(inputs_);
 }
 
 QCoro::Task<QList<MediaDevice>> SimulatedEngine::audioOutputDevices() {
   auto shared = shared_;
   co_await shared->control.pass(QStringLiteral("audioOutputDevices"));
-  co_return outputs_;
+  co_return copyOf(outputs_);
 }
 
 std::optional<MediaDevice> SimulatedEngine::defaultAudioInput() const {

@@ -3,6 +3,7 @@
 #include "base/async/detached.h"
 #include "core/auth/auth_controller.h"
 #include "core/presence/presence_service.h"
+#include "design_system/overlay/app_notice.h"
 #include "design_system/theme/theme_binding.h"
 #include "features/announcements/force_update_gate.h"
 #include "features/room/global_voice_bar.h"
@@ -30,6 +31,10 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
     if (next.status != AuthStatus::signedOut) return;
     detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
   });
+
+  // A join the voice room refuses without touching the running session.
+  connect(container.notifier(voiceRoomProvider).notices(), &VoiceRoomNotices::notice, this,
+          [this](const QString& text) { showAppNotice(this, text); });
 
   // Kept for the whole run: presence follows the sign-in state on its own, the
   // overlay feed the voice room and the overlay settings.

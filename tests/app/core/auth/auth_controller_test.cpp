@@ -157,11 +157,15 @@ TEST_F(AuthControllerTest, ABanWhileSignedInLeavesTheRoomAndSignsOutWithTheMessa
   store->token = QStringLiteral("stored");
   server.on("GET", "/api/v1/me", ScriptedReply::json({{"data", userJson("u1", "Ann")}}));
   restore();
+  int voiceWrites = 0;
+  const auto voice =
+      container->listen(voiceRoomProvider, [&](const VoiceRoomState&) { ++voiceWrites; });
   server.on("PATCH", "/api/v1/me", ScriptedReply::json(403, {{"message", "账号已被封禁"}}));
   EXPECT_FALSE(awaitTask(controller().updateNickname("Bea")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return auth().status == AuthStatus::signedOut; }, 5000));
   EXPECT_EQ(auth().error, "账号已被封禁");
-  EXPECT_EQ(container->notifier(voiceRoomProvider).leaveCalls, 1);
+  // Leaving writes the idle state, also when no room was open.
+  EXPECT_EQ(voiceWrites, 1);
   EXPECT_FALSE(store->token.has_value());
   EXPECT_FALSE(session().token.has_value());
 }

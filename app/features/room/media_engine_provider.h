@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/state/state.h"
+
+#include <memory>
+
+namespace qorvel {
+
+namespace livekit {
+class MediaEngine;
+}
+
+// The media client of the run; null when none is available.
+extern const state::Provider<std::shared_ptr<livekit::MediaEngine>> mediaEngineProvider;
+
+}  // namespace qorvel

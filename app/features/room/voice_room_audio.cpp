@@ -361,7 +361,10 @@ QCoro::Task<bool> VoiceRoomController::_selectDevice(livekit::MediaDevice device
   const quint64 generation = generation_;
   bool failed = false;
   try {
-    co_await (input ? room->selectAudioInput(device) : room->selectAudioOutput(device));
+    if (input)
+      co_await room->selectAudioInput(device);
+    else
+      co_await room->selectAudioOutput(device);
   } catch (...) {
     failed = true;
   }

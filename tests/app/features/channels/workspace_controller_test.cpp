@@ -194,6 +194,10 @@ TEST_F(WorkspaceControllerTest, LeavingFromTheCardClosesOnlyTheRoomOpenedInPlace
   fetch.next = twoCommunities();
   start();
   const Channel room = twoCommunities()[1];
+  int leaves = 0;  // a leave writes the idle state, without a channel
+  const auto idle = container->listen(voiceRoomProvider, [&](const VoiceRoomState& s) {
+    if (!s.channel) ++leaves;
+  });
   container->notifier(voiceRoomProvider).setState({room});
   workspace->enterChannel(room, false);
   awaitTask(workspace->leaveVoiceRoom());
@@ -204,7 +208,7 @@ TEST_F(WorkspaceControllerTest, LeavingFromTheCardClosesOnlyTheRoomOpenedInPlace
   workspace->enterChannel(twoCommunities()[0], false);
   awaitTask(workspace->leaveVoiceRoom());
   EXPECT_EQ(workspace->state().openedChannelId, QStringLiteral("t1"));
-  EXPECT_EQ(container->notifier(voiceRoomProvider).leaveCalls, 2);
+  EXPECT_EQ(leaves, 2);
 }
 
 TEST_F(WorkspaceControllerTest, SummariesAreBuiltOncePerList) {

@@ -5,32 +5,34 @@
 #include "core/native/sidetone_bridge.h"
 #include "platform/livekit/room.h"
 
-#include <algorithm>
-
 namespace qorvel {
 
 const state::Provider<std::shared_ptr<VoiceHost>> voiceHostProvider([](state::Ref& ref) {
-  return std::make_shared<VoiceHost>(ref.read(hostMessengerProvider));
+  return std::make_shared<VoiceHost>(ref.read(hostMessengerProvider),
+                                     ref.read(windowsPttEventsProvider));
 });
 
 namespace {
 
-class PttSubscription final : public VoiceHost::PttListening {
+// The key events reach the handler while this lives.
+class PttListener final : public QObject, public VoiceHost::PttListening {
  public:
-  explicit PttSubscription(WindowsPttEvents::Subscription subscription)
-      : subscription_(std::move(subscription)) {}
-
- private:
-  WindowsPttEvents::Subscription subscription_;
+  PttListener(WindowsPttEvents* events, VoiceHost::PttHandler onEvent) {
+    QObject::connect(events, &WindowsPttEvents::keyEvent, this,
+                     [handler = std::move(onEvent)](const WindowsPttEvent& e) { handler(e); });
+  }
 };
+
+class NoPttListener final : public VoiceHost::PttListening {};
 
 }  // namespace
 
 // Without a host (tests of other parts, a bare run) every call is a no-op.
-VoiceHost::VoiceHost(channels::Messenger* messenger) : messenger_(messenger) {
+VoiceHost::VoiceHost(channels::Messenger* messenger, std::shared_ptr<WindowsPttEvents> pttEvents)
+    : messenger_(messenger), pttEvents_(std::move(pttEvents)) {
   if (!messenger_) return;
   sidetone_ = std::make_unique<SidetoneBridge>(messenger);
-  pttEvents_ = std::make_unique<WindowsPttEvents>(messenger);
+  if (!pttEvents_) pttEvents_ = std::make_shared<WindowsPttEvents>(messenger);
 }
 
 VoiceHost::~VoiceHost() = default;
@@ -67,30 +69,21 @@ QCoro::Task<void> VoiceHost::stopPtt() {
 }
 
 std::unique_ptr<VoiceHost::PttListening> VoiceHost::listenPtt(PttHandler onEvent) {
-  if (!pttEvents_) return std::make_unique<PttSubscription>(WindowsPttEvents::Subscription{});
-  return std::make_unique<PttSubscription>(pttEvents_->subscribe(std::move(onEvent)));
+  if (!messenger_ || !pttEvents_) return std::make_unique<NoPttListener>();
+  return std::make_unique<PttListener>(pttEvents_.get(), std::move(onEvent));
 }
 
 QCoro::Task<void> VoiceHost::playCue(VoiceCue cue, bool waitUntilDone) {
-  co_await VoiceCues::play(cue, waitUntilDone);
+  co_await VoiceCues::play(cue, {.waitUntilDone = waitUntilDone});
 }
 
 QCoro::Task<void> VoiceHost::unlockCues() {
   co_await VoiceCues::unlock();
 }
 
-double mapUiVolumeToWebRtc(double volume) {
-  const double v = std::clamp(volume, 0.0, 2.0);
-  return v <= 1.0 ? v : 1.0 + (v - 1.0) * 4.0;
-}
-
 QCoro::Task<void> VoiceHost::applyRemoteAudioGain(std::shared_ptr<livekit::AudioTrack> track,
                                                   double volume) {
-  if (!track) co_return;
-  try {
-    co_await track->setVolume(mapUiVolumeToWebRtc(volume));
-  } catch (const std::exception&) {
-  }
+  co_await qorvel::applyRemoteAudioGain(std::move(track), volume);
 }
 
 }  // namespace qorvel

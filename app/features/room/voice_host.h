@@ -32,7 +32,9 @@ class VoiceHost {
     virtual ~PttListening() = default;
   };
 
-  explicit VoiceHost(channels::Messenger* messenger);
+  // Without events, key events come from the process's one stream.
+  explicit VoiceHost(channels::Messenger* messenger,
+                     std::shared_ptr<WindowsPttEvents> pttEvents = nullptr);
   virtual ~VoiceHost();
 
   // Never fail.
@@ -56,11 +58,8 @@ class VoiceHost {
  private:
   channels::Messenger* messenger_;
   std::unique_ptr<SidetoneBridge> sidetone_;
-  std::unique_ptr<WindowsPttEvents> pttEvents_;
+  std::shared_ptr<WindowsPttEvents> pttEvents_;
 };
-
-// A user volume 0..2 on WebRTC's 0..5: unchanged up to 1, the upper half amplifies.
-double mapUiVolumeToWebRtc(double volume);
 
 extern const state::Provider<std::shared_ptr<VoiceHost>> voiceHostProvider;
 

@@ -7,8 +7,19 @@
 
 namespace qorvel {
 
-VoiceOverlayRoom voiceOverlayRoomFrom(const VoiceRoomState&) {
-  return {};
+VoiceOverlayRoom voiceOverlayRoomFrom(const VoiceRoomState& state) {
+  VoiceOverlayRoom room;
+  room.active = state.status == VoiceConnectionStatus::connected ||
+                state.status == VoiceConnectionStatus::reconnecting;
+  if (!room.active) return room;
+  room.members.reserve(state.participants.size());
+  for (const ParticipantView& view : state.participants) {
+    room.members.append({.name = view.name,
+                         .speaking = view.speaking,
+                         .muted = view.muted,
+                         .avatarUrl = view.avatarUrl.value_or(QString())});
+  }
+  return room;
 }
 
 const state::Provider<std::shared_ptr<VoiceOverlaySync>> voiceOverlaySyncProvider(

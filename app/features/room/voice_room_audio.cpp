@@ -2,6 +2,7 @@
 // devices and push-to-talk.
 #include "base/async/detached.h"
 #include "base/errors/errors.h"
+#include "core/native/audio_bridges.h"
 #include "core/native/windows_ptt.h"
 #include "core/preferences/user_preferences_controller.h"
 #include "features/room/voice_host.h"

@@ -3,6 +3,7 @@
 #include "core/native/host_messenger.h"
 #include "core/preferences/user_preferences_controller.h"
 #include "features/room/voice_room_controller.h"
+#include "features/room/voice_room_state.h"
 #include "tests/support/recording_host.h"
 
 #include <QTest>
@@ -47,6 +48,29 @@ TEST(VoiceOverlayFeed, StartsWithOneConfigAndNoSessionThenFollowsTheSettings) {
       host.calls,
       QStringList{
           R"(zandrel/voice_overlay setConfig {"enabled": true, "scale": 0.90000000000000002, "opacity": 0.40000000000000002, "position": "leftCenter"})"});
+}
+
+TEST(VoiceOverlayFeed, ARoomIsShownWhileConnectedOrReconnectingInItsOrder) {
+  VoiceRoomState s;
+  s.participants = {
+      ParticipantView{.identity = "me", .name = "Me", .isLocal = true, .speaking = true,
+                      .muted = false},
+      ParticipantView{.identity = "b", .name = "Bob", .muted = true,
+                      .avatarUrl = QString("/api/v1/media/avatars/b.png")}};
+  for (const auto status : {VoiceConnectionStatus::idle, VoiceConnectionStatus::connecting,
+                            VoiceConnectionStatus::disconnected, VoiceConnectionStatus::error}) {
+    s.status = status;
+    EXPECT_FALSE(voiceOverlayRoomFrom(s).active);
+    EXPECT_TRUE(voiceOverlayRoomFrom(s).members.isEmpty());
+  }
+  for (const auto status : {VoiceConnectionStatus::connected, VoiceConnectionStatus::reconnecting}) {
+    s.status = status;
+    const VoiceOverlayRoom room = voiceOverlayRoomFrom(s);
+    EXPECT_TRUE(room.active);
+    EXPECT_EQ(room.members,
+              (QList<VoiceOverlayMember>{{"Me", true, false, ""},
+                                         {"Bob", false, true, "/api/v1/media/avatars/b.png"}}));
+  }
 }
 
 }  // namespace

@@ -29,25 +29,37 @@ const QHash<QString, QString>& knownTexts() {
   return table;
 }
 
+// Longer server texts are cut: a reply can carry megabytes, and the screen shows a line or two.
+constexpr qsizetype kMaxShownChars = 300;
+
 bool isNonEmptyList(const Json& value) {
   return value.is_array() && !value.empty();
+}
+
+// Only a text is shown; a number, object or list would put raw JSON on the screen.
+std::optional<QString> textValue(const Json* value) {
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+// A field error's text: the first entry of a list, or the value itself.
+std::optional<QString> errorEntryText(const Json& value) {
+  return textValue(isNonEmptyList(value) ? &value.front() : &value);
 }
 
 // The text of the first field error, or nullopt to fall through to "message".
 std::optional<QString> fieldErrorText(const Json& errors) {
   if (const Json* email = json::field(errors, "email")) {
-    const QString text = json::text(isNonEmptyList(*email) ? &email->front() : email);
+    const QString text = errorEntryText(*email).value_or(QString());
     if (text.contains(QLatin1String("required")) || text.contains(QStringLiteral("必须")))
       return kUsernameApiMissingText;
   }
   for (const char* key : {"nickname", "username", "password", "email"}) {
     const Json* value = json::field(errors, key);
-    if (value != nullptr && isNonEmptyList(*value))
-      return _localizeValidation(json::text(&value->front()));
+    if (value == nullptr || !isNonEmptyList(*value)) continue;
+    if (auto text = textValue(&value->front())) return _localizeValidation(*text);
   }
-  const Json& first = errors.begin().value();
-  if (isNonEmptyList(first)) return _localizeValidation(json::text(&first.front()));
-  if (!first.is_null() && !first.is_array()) return _localizeValidation(json::text(&first));
+  if (auto text = errorEntryText(errors.begin().value())) return _localizeValidation(*text);
   return std::nullopt;
 }
 
@@ -59,8 +71,10 @@ QString _extractErrorMessage(const Json& body) {
       errors != nullptr && !errors->empty()) {
     if (auto text = fieldErrorText(*errors)) return *text;
   }
-  const QString message = json::text(body, {"message", "error"});
-  if (!message.trimmed().isEmpty()) return _localizeValidation(message);
+  for (const char* key : {"message", "error"}) {
+    const std::optional<QString> message = textValue(json::field(body, key));
+    if (message && !message->trimmed().isEmpty()) return _localizeValidation(*message);
+  }
   return kRequestFailedText;
 }
 
@@ -73,6 +87,11 @@ QString _localizeValidation(const QString& text) {
   if (const auto it = knownTexts().constFind(result); it != knownTexts().constEnd()) return *it;
   if (result.startsWith(QLatin1String("validation.")))
     return QStringLiteral("输入有误，请检查后重试");
+  if (result.size() > kMaxShownChars) {
+    qsizetype cut = kMaxShownChars - 1;
+    if (result.at(cut - 1).isHighSurrogate()) --cut;  // keep a character whole
+    result = result.left(cut) + QChar(0x2026);
+  }
   return result;
 }
 

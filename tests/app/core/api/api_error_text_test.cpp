@@ -50,7 +50,13 @@ const ErrorTextCase kErrorTextCases[] = {
      "请填写必填项"},
     {"first value a plain text", R"j({"errors": {"name": "Too long"}, "message": "x"})j",
      "Too long"},
-    {"first value a number", R"j({"errors": {"name": 42}})j", "42"},
+    {"first value a number", R"j({"errors": {"name": 42}})j", "请求失败"},
+    {"first value a number falls to message", R"j({"errors": {"name": 42}, "message": "m"})j",
+     "m"},
+    {"first list entry an object", R"j({"errors": {"name": [{"a": 1}]}, "message": "m"})j", "m"},
+    {"known key entry a number", R"j({"errors": {"password": [7], "name": ["Too long"]}})j",
+     "Too long"},
+    {"email entry an object", R"j({"errors": {"email": {"required": 1}}})j", "请求失败"},
     {"first value null falls to message", R"j({"errors": {"name": null}, "message": "nope"})j",
      "nope"},
     {"unknown validation key", R"j({"errors": {"name": ["validation.between.numeric"]}})j",
@@ -69,7 +75,13 @@ const ErrorTextCase kErrorTextCases[] = {
     {"empty errors object uses message", R"j({"errors": {}, "message": "validation.required"})j",
      "请填写必填项"},
     {"errors not an object", R"j({"errors": ["x"], "message": "m"})j", "m"},
-    {"message a number", R"j({"message": 500})j", "500"},
+    {"message a number", R"j({"message": 500})j", "请求失败"},
+    {"message an object", R"j({"message": {"text": "x"}})j", "请求失败"},
+    {"message a list", R"j({"message": ["x", "y"]})j", "请求失败"},
+    {"message true", R"j({"message": true})j", "请求失败"},
+    {"message a number, error a text", R"j({"message": 5, "error": "Server Error"})j",
+     "服务器暂时繁忙，请稍后重试"},
+    {"error an object", R"j({"error": {"code": 1}})j", "请求失败"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtractErrorMessageTest, ::testing::ValuesIn(kErrorTextCases));
@@ -92,6 +104,33 @@ TEST(LocalizeValidationTest, LooksUpEveryKnownText) {
   };
   for (const auto& [in, out] : table)
     EXPECT_EQ(_localizeValidation(QString::fromUtf8(in)).toStdString(), std::string(out)) << in;
+}
+
+TEST(LocalizeValidationTest, CutsLongTexts) {
+  const QString ellipsis(QChar(0x2026));
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+  struct Case {
+    const char* name;
+    QString in;
+    QString out;
+  };
+  const Case table[] = {
+      {"300 kept whole", QString(300, QLatin1Char('a')), QString(300, QLatin1Char('a'))},
+      {"301 cut to 300", QString(301, QLatin1Char('a')), QString(299, QLatin1Char('a')) + ellipsis},
+      {"megabytes cut", QString(2'200'000, QLatin1Char('x')),
+       QString(299, QLatin1Char('x')) + ellipsis},
+      {"cut keeps a surrogate pair whole", QString(298, QLatin1Char('a')) + emoji + emoji,
+       QString(298, QLatin1Char('a')) + ellipsis},
+      {"Chinese cut by characters", QString(400, QChar(0x4F60)), QString(299, QChar(0x4F60)) + ellipsis},
+  };
+  for (const Case& c : table) EXPECT_EQ(_localizeValidation(c.in), c.out) << c.name;
+}
+
+TEST(ExtractErrorMessageLongTest, HugeMessageReachesTheScreenCut) {
+  const Json body = Json{{"message", std::string(2'200'000, 'm')}};
+  const QString text = _extractErrorMessage(body);
+  EXPECT_EQ(text.size(), 300);
+  EXPECT_TRUE(text.endsWith(QChar(0x2026)));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace qorvel {
 // A text of several lines stays as it is, so a stack trace follows on the next lines.
 QByteArray formatLogLine(const QDateTime& localTime, const QString& text);
 
-// Replaces bearer tokens, Authorization headers and token/password/secret values
-// with a marker, so no secret reaches a log file.
+// Replaces bearer tokens, Authorization and cookie headers, token/password/secret/api key
+// values, passwords in addresses and bare JWTs with a marker, so no secret reaches a log file.
 QString scrubSecrets(QString text);
 
 }  // namespace qorvel

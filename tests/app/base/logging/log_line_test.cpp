@@ -47,9 +47,40 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"login password=hunter2&email=a@b.c", "login password=[redacted]&email=a@b.c"},
         ScrubCase{"access_token: abc123 ok", "access_token: [redacted] ok"},
         ScrubCase{"client_secret='s3' done", "client_secret='[redacted]' done"},
+        ScrubCase{R"({"password":"a","password_confirmation":"b"})",
+                  R"({"password":"[redacted]","password_confirmation":"[redacted]"})"},
+        ScrubCase{R"({"passwordConfirmation":"b","accessToken":"c","apiKey":"d"})",
+                  R"({"passwordConfirmation":"[redacted]","accessToken":"[redacted]",)"
+                  R"("apiKey":"[redacted]"})"},
+        ScrubCase{"GET /x?api_key=k1&page=2", "GET /x?api_key=[redacted]&page=2"},
+        ScrubCase{"api-key: k2 sent", "api-key: [redacted] sent"},
+        ScrubCase{"connect https://bob:pa:ss@example.org/path ok",
+                  "connect https://bob:[redacted]@example.org/path ok"},
+        ScrubCase{"wss://bob@example.org/ no password", "wss://bob@example.org/ no password"},
+        ScrubCase{"Cookie: session=abc; theme=dark
+next", "Cookie: [redacted]
+next"},
+        ScrubCase{"Set-Cookie: sid=xyz; Path=/; HttpOnly", "Set-Cookie: [redacted]"},
+        ScrubCase{R"({"cookie":"a=b; c=d","n":1})", R"({"cookie":"[redacted]","n":1})"},
+        ScrubCase{"reply eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOjF9.c2lnbmF0dXJl done",
+                  "reply [redacted] done"},
+        // Whole values even when the token holds a quote, a blank or percent-encoding.
+        ScrubCase{R"({"token":"1|ab"cd ef","user":"a"})", R"({"token":"[redacted]","user":"a"})"},
+        ScrubCase{R"(body {"password":"p\"w d","u":1})",
+                  R"(body {"password":"[redacted]","u":1})"},
+        ScrubCase{"token=1%7Cab%22cd%20ef&x=1", "token=[redacted]&x=1"},
+        ScrubCase{"next=%2Fhome%3Ftoken%3D1%7Cabc", "next=%2Fhome%3Ftoken%3D[redacted]"},
+        ScrubCase{"Authorization: Bearer 1|ab"cd", "Authorization: [redacted]"},
+        ScrubCase{"Authorization: Bearer 1|ab cd
+next", "Authorization: [redacted]
+next"},
+        ScrubCase{"with bearer 1|ab%22cd%20x then", "with bearer [redacted] then"},
+        ScrubCase{"token: 1|ab"cd next", "token: [redacted] next"},
         // Ordinary words that only contain the keys stay.
         ScrubCase{"tokens: 5, password_reset_sent: true", "tokens: 5, password_reset_sent: true"},
-        ScrubCase{"nothing secret here", "nothing secret here"}));
+        ScrubCase{"nothing secret here", "nothing secret here"},
+        ScrubCase{"cookies: 3, tokenizer=x, api keys", "cookies: 3, tokenizer=x, api keys"},
+        ScrubCase{"version eyJ.not a jwt", "version eyJ.not a jwt"}));
 
 TEST(LogLine, WrittenLineIsScrubbed) {
   const QDateTime at(QDate(2026, 1, 2), QTime(1, 2, 3), Qt::LocalTime);

@@ -3,9 +3,23 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 namespace qorvel::channels {
+
+namespace {
+
+// Keys match by value, except that NaN matches NaN: otherwise a NaN key could never be
+// found and each insert would add another.
+bool sameKey(const Value& a, const Value& b) {
+  const double* x = a.ifDouble();
+  const double* y = b.ifDouble();
+  if (x && y && std::isnan(*x) && std::isnan(*y)) return true;
+  return a == b;
+}
+
+}  // namespace
 
 ValueMap::ValueMap(std::initializer_list<Entry> entries) {
   for (const auto& [key, value] : entries) insert(key, value);
@@ -13,17 +27,17 @@ ValueMap::ValueMap(std::initializer_list<Entry> entries) {
 
 void ValueMap::insert(Value key, Value value) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const Entry& e) { return e.first == key; });
+                               [&](const Entry& e) { return sameKey(e.first, key); });
   if (it != entries_.end()) {
     it->second = std::move(value);
     return;
   }
-  entries_.emplace_back(std::move(key), std::move(value));
+  entries_.push_back(Entry{std::move(key), std::move(value)});
 }
 
 const Value* ValueMap::find(const Value& key) const {
   for (const auto& entry : entries_) {
-    if (entry.first == key) return &entry.second;
+    if (sameKey(entry.first, key)) return &entry.second;
   }
   return nullptr;
 }

@@ -14,17 +14,26 @@
 namespace qorvel::channels {
 
 class Value;
+struct ValueMapEntry;
 using ValueList = std::vector<Value>;
 
 // A map that keeps its keys in insertion order; keys are Values of any kind,
 // as the channel codec allows.
 class ValueMap {
  public:
-  using Entry = std::pair<Value, Value>;
+  // Declared here, defined once Value is complete: a std::pair of an incomplete type may not
+  // be named in a member's type.
+  using Entry = ValueMapEntry;
   using const_iterator = std::vector<Entry>::const_iterator;
 
   ValueMap() = default;
   ValueMap(std::initializer_list<Entry> entries);
+  // Defined below, where Entry is complete.
+  ValueMap(const ValueMap& other);
+  ValueMap(ValueMap&& other) noexcept;
+  ValueMap& operator=(const ValueMap& other);
+  ValueMap& operator=(ValueMap&& other) noexcept;
+  ~ValueMap();
 
   // Replaces the value of an existing key in place, else appends.
   void insert(Value key, Value value);
@@ -33,10 +42,10 @@ class ValueMap {
   const Value* find(const QString& key) const;
   bool contains(const QString& key) const { return find(key) != nullptr; }
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const;
+  bool empty() const;
+  const_iterator begin() const;
+  const_iterator end() const;
 
   bool operator==(const ValueMap& other) const;
 
@@ -100,6 +109,31 @@ class Value {
                ValueMap>
       data_;
 };
+
+struct ValueMapEntry {
+  Value first;
+  Value second;
+  bool operator==(const ValueMapEntry&) const = default;
+};
+
+inline ValueMap::ValueMap(const ValueMap& other) = default;
+inline ValueMap::ValueMap(ValueMap&& other) noexcept = default;
+inline ValueMap& ValueMap::operator=(const ValueMap& other) = default;
+inline ValueMap& ValueMap::operator=(ValueMap&& other) noexcept = default;
+inline ValueMap::~ValueMap() = default;
+
+inline std::size_t ValueMap::size() const {
+  return entries_.size();
+}
+inline bool ValueMap::empty() const {
+  return entries_.empty();
+}
+inline ValueMap::const_iterator ValueMap::begin() const {
+  return entries_.begin();
+}
+inline ValueMap::const_iterator ValueMap::end() const {
+  return entries_.end();
+}
 
 QDebug operator<<(QDebug debug, const Value& value);
 void PrintTo(const Value& value, std::ostream* os);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qorvel::channels {
 namespace {
 
@@ -52,6 +54,22 @@ TEST(ValueMap, KeysAreValuesAndTextLookupMatchesOnlyTexts) {
   const Value value(map);
   EXPECT_EQ(*value.find(QStringLiteral("5")), Value("text five"));
   EXPECT_EQ(Value(1).find(QStringLiteral("5")), nullptr);
+}
+
+TEST(ValueMap, NanKeyIsFoundAndReplacedNotDuplicated) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ValueMap map;
+  map.insert(nan, "first");
+  map.insert(1.0, "one");
+  map.insert(-nan, "second");
+  ASSERT_EQ(map.size(), 2u);
+  ASSERT_NE(map.find(Value(nan)), nullptr);
+  EXPECT_EQ(*map.find(Value(nan)), Value("second"));
+  EXPECT_EQ(map.begin()->second, Value("second"));
+  // NaN stays apart from other kinds and numbers.
+  EXPECT_EQ(map.find(Value(QStringLiteral("nan"))), nullptr);
+  EXPECT_EQ(*map.find(Value(1.0)), Value("one"));
+  EXPECT_EQ(ValueMap({{nan, 1}, {nan, 2}}).size(), 1u);
 }
 
 TEST(ValueMap, OrderMattersForEquality) {

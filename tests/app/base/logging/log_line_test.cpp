@@ -57,25 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"connect https://bob:pa:ss@example.org/path ok",
                   "connect https://bob:[redacted]@example.org/path ok"},
         ScrubCase{"wss://bob@example.org/ no password", "wss://bob@example.org/ no password"},
-        ScrubCase{"Cookie: session=abc; theme=dark
-next", "Cookie: [redacted]
-next"},
+        ScrubCase{"Cookie: session=abc; theme=dark\nnext", "Cookie: [redacted]\nnext"},
         ScrubCase{"Set-Cookie: sid=xyz; Path=/; HttpOnly", "Set-Cookie: [redacted]"},
         ScrubCase{R"({"cookie":"a=b; c=d","n":1})", R"({"cookie":"[redacted]","n":1})"},
         ScrubCase{"reply eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOjF9.c2lnbmF0dXJl done",
                   "reply [redacted] done"},
         // Whole values even when the token holds a quote, a blank or percent-encoding.
-        ScrubCase{R"({"token":"1|ab"cd ef","user":"a"})", R"({"token":"[redacted]","user":"a"})"},
-        ScrubCase{R"(body {"password":"p\"w d","u":1})",
-                  R"(body {"password":"[redacted]","u":1})"},
+        ScrubCase{R"({"token":"1|ab\"cd ef","user":"a"})", R"({"token":"[redacted]","user":"a"})"},
+        ScrubCase{R"(body {\"password\":\"p\\\"w d\",\"u\":1})",
+                  R"(body {\"password\":\"[redacted]\",\"u\":1})"},
         ScrubCase{"token=1%7Cab%22cd%20ef&x=1", "token=[redacted]&x=1"},
         ScrubCase{"next=%2Fhome%3Ftoken%3D1%7Cabc", "next=%2Fhome%3Ftoken%3D[redacted]"},
-        ScrubCase{"Authorization: Bearer 1|ab"cd", "Authorization: [redacted]"},
-        ScrubCase{"Authorization: Bearer 1|ab cd
-next", "Authorization: [redacted]
-next"},
+        ScrubCase{"Authorization: Bearer 1|ab\"cd", "Authorization: [redacted]"},
+        ScrubCase{"Authorization: Bearer 1|ab cd\nnext", "Authorization: [redacted]\nnext"},
         ScrubCase{"with bearer 1|ab%22cd%20x then", "with bearer [redacted] then"},
-        ScrubCase{"token: 1|ab"cd next", "token: [redacted] next"},
+        ScrubCase{"token: 1|ab\"cd next", "token: [redacted] next"},
         // Ordinary words that only contain the keys stay.
         ScrubCase{"tokens: 5, password_reset_sent: true", "tokens: 5, password_reset_sent: true"},
         ScrubCase{"nothing secret here", "nothing secret here"},

@@ -73,14 +73,19 @@ function analyse(samples) {
   };
 }
 
-// Collects `ms` of audio from the stream once it carries sound.
-async function listen(stream, ms) {
+// Collects `ms` of audio from the stream once it carries sound. The first `settleMs` of sound
+// are dropped: the receiver's jitter buffer speeds up and stretches playout while it fills,
+// which shifts the zero-crossing count.
+async function listen(stream, ms, settleMs = 300) {
+  const skip = (RATE * settleMs) / 1000;
   const need = (RATE * ms) / 1000;
   const out = [];
+  let heard = 0;
   let collected = 0;
   for await (const frame of stream) {
-    const a = analyse(frame.data);
-    if (collected === 0 && a.rms < 0.01) continue;
+    if (heard === 0 && analyse(frame.data).rms < 0.01) continue;
+    heard += frame.data.length;
+    if (heard <= skip) continue;
     out.push(Int16Array.from(frame.data));
     collected += frame.data.length;
     if (collected >= need) break;
@@ -91,7 +96,15 @@ async function listen(stream, ms) {
     all.set(part, at);
     at += part.length;
   }
-  return analyse(all);
+  const whole = analyse(all);
+  // A single accelerated or expanded stretch still skews the whole; the median of 100 ms
+  // windows does not move with it.
+  const window = RATE / 10;
+  const rates = [];
+  for (let i = 0; i + window <= all.length; i += window) rates.push(analyse(all.subarray(i, i + window)).hz);
+  rates.sort((a, b) => a - b);
+  if (rates.length > 0) whole.hz = rates[Math.floor(rates.length / 2)];
+  return whole;
 }
 
 test('a tone published by alice reaches bob', { timeout: 90000 }, async () => {
@@ -219,7 +232,7 @@ test('the room: speakers, data, metadata, mute, leave, removal, reconnection', {
             LocalAudioTrack.createAudioTrack('microphone', carolSource), options);
           const [carolTrack] = await heard;
           const tone = await within(
-            listen(new AudioStream(carolTrack, { sampleRate: RATE, numChannels: 1 }), 300), 20000, 'no sound');
+            listen(new AudioStream(carolTrack, { sampleRate: RATE, numChannels: 1 }), 500), 20000, 'no sound');
           assert.ok(Math.abs(tone.hz - 660) < 30, `frequency ${tone.hz}`);
         } finally {
           await stopCarol();

@@ -42,17 +42,23 @@ QLabel* centredLabel(const char* textStyle) {
 }  // namespace
 
 ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      child_(child),
-      lockPage_(new LockPage),
-      lockIcon_(new QLabel),
-      message_(centredLabel("bodyMedium")),
-      notes_(centredLabel("bodySmall")),
-      button_(new AppButton(QStringLiteral("下载安装"), [this] { openDownload(); })),
-      stack_(new QStackedLayout(this)) {
+    : QWidget(parent), container_(container), child_(child), stack_(new QStackedLayout(this)) {
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->addWidget(child_);
+
+  subscription_ = listenUpdateCheck(container_, [this](std::optional<UpdateCheckResult> result) {
+    showResult(std::move(result));
+  });
+}
+
+// Almost every run stays unlocked, so the page (selectable labels, tinted icons) waits for the
+// first lock instead of costing the start.
+void ForceUpdateGate::buildLockPage() {
+  lockPage_ = new LockPage;
+  lockIcon_ = new QLabel;
+  message_ = centredLabel("bodyMedium");
+  notes_ = centredLabel("bodySmall");
+  button_ = new AppButton(QStringLiteral("下载安装"), [this] { openDownload(); });
   stack_->addWidget(lockPage_);
 
   auto* column = new QWidget;
@@ -84,16 +90,13 @@ ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QW
   page->addLayout(centre);
   page->addStretch(1);
   refreshIcons();
-
-  subscription_ = listenUpdateCheck(container_, [this](std::optional<UpdateCheckResult> result) {
-    showResult(std::move(result));
-  });
 }
 
 void ForceUpdateGate::showResult(std::optional<UpdateCheckResult> result) {
   result_ = std::move(result);
   const bool locked = forceUpdateGateLocked(result_);
   if (locked) {
+    if (!lockPage_) buildLockPage();
     const AppVersionInfo& info = result_->info;
     message_->setText(QStringLiteral("当前 ") + result_->currentVersion +
                       QStringLiteral("，最低要求 ") + info.minVersion.value_or(QString()) +
@@ -119,6 +122,7 @@ void ForceUpdateGate::openDownload() {
 }
 
 void ForceUpdateGate::refreshIcons() {
+  if (!lockPage_) return;
   const AppTheme& theme = AppTheme::current();
   const qreal ratio = devicePixelRatioF();
   lockIcon_->setPixmap(tintedPixmap(appIcon(AppIconKind::lock), 48, theme.colors.error, ratio));

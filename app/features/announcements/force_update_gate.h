@@ -16,6 +16,7 @@ class AppButton;
 
 // Wraps the whole application: shows its child unchanged, or, while the installed version is
 // below the minimum, a full page asking for the update in its place (the child unreachable).
+// The page is built when the gate first locks; until then its accessors return null.
 class ForceUpdateGate : public QWidget {
   Q_OBJECT
  public:
@@ -37,16 +38,17 @@ class ForceUpdateGate : public QWidget {
 
  private:
   void showResult(std::optional<UpdateCheckResult> result);
+  void buildLockPage();
   void openDownload();
   void refreshIcons();
 
   state::Container& container_;
   QWidget* child_;
-  QWidget* lockPage_;
-  QLabel* lockIcon_;
-  QLabel* message_;
-  QLabel* notes_;
-  AppButton* button_;
+  QWidget* lockPage_ = nullptr;
+  QLabel* lockIcon_ = nullptr;
+  QLabel* message_ = nullptr;
+  QLabel* notes_ = nullptr;
+  AppButton* button_ = nullptr;
   QStackedLayout* stack_;
   std::optional<UpdateCheckResult> result_;
   bool locked_ = false;

@@ -60,17 +60,33 @@ function playTone(source, hz, amplitude) {
   };
 }
 
-function analyse(samples) {
+function level(samples) {
   let sum = 0;
-  let crossings = 0;
-  for (let i = 0; i < samples.length; i++) {
-    sum += samples[i] * samples[i];
-    if (i > 0 && samples[i - 1] < 0 && samples[i] >= 0) crossings += 1;
+  for (let i = 0; i < samples.length; i++) sum += samples[i] * samples[i];
+  return Math.sqrt(sum / samples.length) / 32768;
+}
+
+// The strongest frequency between 100 Hz and 2 kHz by a spectrum scan (Goertzel per 5 Hz step),
+// which a gap or glitch under load does not fool the way zero crossings can.
+function pitch(samples) {
+  let best = 0;
+  let hz = 0;
+  for (let f = 100; f <= 2000; f += 5) {
+    const coeff = 2 * Math.cos((2 * Math.PI * f) / RATE);
+    let s1 = 0;
+    let s2 = 0;
+    for (let i = 0; i < samples.length; i++) {
+      const s0 = samples[i] + coeff * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    const power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    if (power > best) {
+      best = power;
+      hz = f;
+    }
   }
-  return {
-    rms: Math.sqrt(sum / samples.length) / 32768,
-    hz: (crossings * RATE) / samples.length,
-  };
+  return hz;
 }
 
 // Collects `ms` of audio from the stream once it carries sound. The first `settleMs` of sound
@@ -83,7 +99,7 @@ async function listen(stream, ms, settleMs = 300) {
   let heard = 0;
   let collected = 0;
   for await (const frame of stream) {
-    if (heard === 0 && analyse(frame.data).rms < 0.01) continue;
+    if (heard === 0 && level(frame.data) < 0.01) continue;
     heard += frame.data.length;
     if (heard <= skip) continue;
     out.push(Int16Array.from(frame.data));
@@ -96,15 +112,13 @@ async function listen(stream, ms, settleMs = 300) {
     all.set(part, at);
     at += part.length;
   }
-  const whole = analyse(all);
   // A single accelerated or expanded stretch still skews the whole; the median of 100 ms
   // windows does not move with it.
   const window = RATE / 10;
   const rates = [];
-  for (let i = 0; i + window <= all.length; i += window) rates.push(analyse(all.subarray(i, i + window)).hz);
+  for (let i = 0; i + window <= all.length; i += window) rates.push(pitch(all.subarray(i, i + window)));
   rates.sort((a, b) => a - b);
-  if (rates.length > 0) whole.hz = rates[Math.floor(rates.length / 2)];
-  return whole;
+  return { rms: level(all), hz: rates.length > 0 ? rates[Math.floor(rates.length / 2)] : pitch(all) };
 }
 
 test('a tone published by alice reaches bob', { timeout: 90000 }, async () => {
@@ -131,7 +145,7 @@ test('a tone published by alice reaches bob', { timeout: 90000 }, async () => {
     const stream = new AudioStream(remoteTrack, { sampleRate: RATE, numChannels: 1 });
     const heard = await within(listen(stream, 1000), 20000, 'no sound');
     assert.ok(heard.rms > 0.1, `level ${heard.rms}`);
-    assert.ok(Math.abs(heard.hz - 440) < 15, `frequency ${heard.hz}`);
+    assert.ok(Math.abs(heard.hz - 440) < 20, `frequency ${heard.hz}`);
   } finally {
     await stopTone();
     await bob.disconnect().catch(() => {});

@@ -281,6 +281,7 @@ class Room {
       if (!levels.has(sid)) speakers.push(new lk.SpeakerInfo({ sid, level: 0, active: false }));
     }
     this.lastSpeakers = levels;
+    log(`room ${this.name}: speakers ${speakers.map((x) => `${x.sid} ${x.active ? x.level.toFixed(3) : 'quiet'}`).join(', ')}`);
     for (const p of this.participants.values()) {
       p.send('speakersChanged', new lk.SpeakersChanged({ speakers }));
     }
@@ -504,7 +505,8 @@ class Participant {
       pending.audioLevelId = m.audioLevelId;
       this.tracks.set(pending.info.sid, pending);
       published = true;
-      log(`${this.identity}: published ${pending.info.sid} (${pending.info.name}) on mid ${mid}`);
+      log(`${this.identity}: published ${pending.info.sid} (${pending.info.name}) on mid ${mid}`
+        + (m.audioLevelId === undefined ? ', no audio levels' : ''));
     }
     if (published) {
       this.changed();

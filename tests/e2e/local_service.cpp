@@ -1,9 +1,10 @@
 #include "tests/e2e/local_service.h"
 
+#include "tests/support/script_server.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
@@ -40,29 +41,18 @@ QString LocalBackend::start(const QStringList& options, quint16 port) {
   QStringList args = options;
   args << QStringLiteral("--state") << dir_->filePath(QStringLiteral("state.json"));
   if (port != 0) args << QStringLiteral("--port") << QString::number(port);
-  QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QORVEL_BACKEND_MAX_SECONDS"), QStringLiteral("300"));
   env.insert(QStringLiteral("QORVEL_BACKEND_LOG"), dir_->filePath(QStringLiteral("backend.log")));
-  process.setProcessEnvironment(env);
-  process.start(backendScript("start.sh"), args);
-  if (!process.waitForFinished(30000)) {
-    process.kill();
-    return QStringLiteral("start.sh did not finish");
-  }
-  const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-  if (process.exitCode() != 0)
-    return QStringLiteral("start.sh failed: ") + QString::fromUtf8(process.readAllStandardError());
-  const QStringList parts = out.split(QLatin1Char(' '));
-  if (parts.size() != 2) return QStringLiteral("start.sh printed: ") + out;
-  port_ = parts[0].toUShort();
-  pid_ = parts[1].toLongLong();
-  return port_ != 0 && pid_ > 0 ? QString() : QStringLiteral("start.sh printed: ") + out;
+  const testing::ScriptStart started =
+      testing::runStartScript(backendScript("start.sh"), args, env, 30000);
+  port_ = started.port;
+  pid_ = started.pid;
+  return started.error;
 }
 
 void LocalBackend::stop() {
-  if (pid_ <= 0) return;
-  QProcess::execute(backendScript("stop.sh"), {QString::number(pid_)});
+  testing::runStopScript(backendScript("stop.sh"), pid_);
   pid_ = 0;
 }
 

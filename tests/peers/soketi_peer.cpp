@@ -1,6 +1,7 @@
 #include "soketi_peer.h"
 
-#include <QProcess>
+#include "tests/support/script_server.h"
+
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -23,29 +24,18 @@ std::optional<QString> SoketiPeer::unavailableReason() {
 
 QString SoketiPeer::start(quint16 port) {
   stop();
-  QProcess process;
   QStringList args{app_.id, app_.key, app_.secret};
   if (port != 0) args << QString::number(port);
-  process.start(script("start.sh"), args);
   // The first start may install soketi from the lock file (bounded by the script).
-  if (!process.waitForFinished(360000)) {
-    process.kill();
-    return QStringLiteral("start.sh did not finish");
-  }
-  const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-  if (process.exitCode() != 0) {
-    return QStringLiteral("start.sh failed: ") + QString::fromUtf8(process.readAllStandardError());
-  }
-  const QStringList parts = out.split(QLatin1Char(' '));
-  if (parts.size() != 2) return QStringLiteral("start.sh printed: ") + out;
-  port_ = parts[0].toUShort();
-  pid_ = parts[1].toLongLong();
-  return port_ != 0 && pid_ > 0 ? QString() : QStringLiteral("start.sh printed: ") + out;
+  const testing::ScriptStart started = testing::runStartScript(
+      script("start.sh"), args, QProcessEnvironment::systemEnvironment(), 360000);
+  port_ = started.port;
+  pid_ = started.pid;
+  return started.error;
 }
 
 void SoketiPeer::stop() {
-  if (pid_ <= 0) return;
-  QProcess::execute(script("stop.sh"), {QString::number(pid_)});
+  testing::runStopScript(script("stop.sh"), pid_);
   pid_ = 0;
 }
 

@@ -1,15 +1,15 @@
 #include "livekit_test_server.h"
 
+#include "script_server.h"
+
 #include <QDateTime>
 #include <QEventLoop>
 #include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QUrl>
 
 namespace qorvel::testing {
@@ -58,34 +58,21 @@ std::optional<QString> LiveKitTestServer::unavailableReason() {
 
 QString LiveKitTestServer::start() {
   stop();
-  QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LIVEKIT_TEST_API_SECRET"), secret_);
   if (!env.contains(QStringLiteral("QORVEL_LIVEKIT_LOG"))) {
     env.insert(QStringLiteral("QORVEL_LIVEKIT_LOG"),
                QStringLiteral(QORVEL_TEST_ENV_ROOT "/livekit-server.log"));
   }
-  process.setProcessEnvironment(env);
-  process.start(script("start.sh"), {key_});
   // The first start may install the server's packages from the lock file (bounded there).
-  if (!process.waitForFinished(360000)) {
-    process.kill();
-    return QStringLiteral("start.sh did not finish");
-  }
-  const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-  if (process.exitCode() != 0) {
-    return QStringLiteral("start.sh failed: ") + QString::fromUtf8(process.readAllStandardError());
-  }
-  const QStringList parts = out.split(QLatin1Char(' '));
-  if (parts.size() != 2) return QStringLiteral("start.sh printed: ") + out;
-  port_ = parts[0].toUShort();
-  pid_ = parts[1].toLongLong();
-  return port_ != 0 && pid_ > 0 ? QString() : QStringLiteral("start.sh printed: ") + out;
+  const ScriptStart started = runStartScript(script("start.sh"), {key_}, env, 360000);
+  port_ = started.port;
+  pid_ = started.pid;
+  return started.error;
 }
 
 void LiveKitTestServer::stop() {
-  if (pid_ <= 0) return;
-  QProcess::execute(script("stop.sh"), {QString::number(pid_)});
+  runStopScript(script("stop.sh"), pid_);
   pid_ = 0;
 }
 

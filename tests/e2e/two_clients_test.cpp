@@ -4,15 +4,13 @@
 
 #include "tests/support/await_task.h"
 #include "tests/support/livekit_test_server.h"
+#include "tests/support/pulse_audio_service.h"
 
 #include "platform/livekit/engine/engine_factory.h"
 #include "platform/livekit/livekit.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,84 +32,37 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
-// A PulseAudio server of the test's own: a sine source for alice and a null sink for bob.
-class PulseAudioServer {
- public:
-  ~PulseAudioServer() { stop(); }
-
-  static std::optional<QString> unavailableReason() {
-    for (const char* tool : {"pulseaudio", "parec"}) {
-      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-        return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
-      }
-    }
-    return std::nullopt;
+// Alice's microphone: a sine source added to the test's private PulseAudio server.
+QString addToneSource() {
+  QProcess pactl;
+  pactl.start(QStringLiteral("pactl"),
+              {QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+               QStringLiteral("source_name=alice_tone"), QStringLiteral("rate=48000"),
+               QStringLiteral("frequency=%1").arg(kToneHz)});
+  if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0) {
+    return QStringLiteral("pactl load-module failed: ") +
+           QString::fromUtf8(pactl.readAllStandardError());
   }
+  return {};
+}
 
-  QString start() {
-    const QString socket = dir_.filePath(QStringLiteral("native"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir_.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir_.path());
-    process_.setProcessEnvironment(env);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    // Bounded lifetime even if the test dies before stopping it.
-    process_.start(QStringLiteral("timeout"),
-                   {QStringLiteral("300"), QStringLiteral("pulseaudio"), QStringLiteral("-n"),
-                    QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disallow-module-loading"),
-                    QStringLiteral("-L"),
-                    QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
-                    QStringLiteral("-L"),
-                    QStringLiteral("module-null-sink sink_name=bob_out rate=48000 channels=1"),
-                    QStringLiteral("-L"),
-                    QStringLiteral("module-sine-source source_name=alice_tone rate=48000 frequency=%1")
-                        .arg(kToneHz)});
-    if (!process_.waitForStarted(5000)) return QStringLiteral("pulseaudio did not start");
-    if (!waitFor([&] { return QFile::exists(socket); }, 10000)) {
-      return QStringLiteral("pulseaudio did not open its socket");
-    }
-    server_ = QStringLiteral("unix:") + socket;
-    return {};
-  }
-
-  void stop() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished(2000);
-  }
-
-  const QString& server() const { return server_; }
-
-  // Records what reaches the sink for `ms` (mono 48 kHz).
-  std::vector<qint16> record(int ms) const {
-    QProcess parec;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), server_);
-    parec.setProcessEnvironment(env);
-    parec.start(QStringLiteral("parec"),
-                {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                 QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
-                 QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
-                 QStringLiteral("bob_out.monitor")});
-    parec.waitForStarted(5000);
-    QTest::qWait(ms);
-    parec.terminate();
-    parec.waitForFinished(5000);
-    const QByteArray bytes = parec.readAllStandardOutput();
-    std::vector<qint16> samples(size_t(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess process_;
-  QString server_;
-};
+// Records what reaches the null sink (bob's output) for `ms`, mono 48 kHz.
+std::vector<qint16> recordSink(int ms) {
+  QProcess parec;
+  parec.start(QStringLiteral("parec"),
+              {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+               QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
+               QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+               QStringLiteral("qorvel_null_sink.monitor")});
+  parec.waitForStarted(5000);
+  QTest::qWait(ms);
+  parec.terminate();
+  parec.waitForFinished(5000);
+  const QByteArray bytes = parec.readAllStandardOutput();
+  std::vector<qint16> samples(size_t(bytes.size()) / 2);
+  std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+  return samples;
+}
 
 struct Sound {
   double rms = 0;  // 0 to 1 (a full-scale sine is about 0.7)
@@ -146,13 +97,14 @@ class TwoClientsTest : public ::testing::Test {
     if (const auto reason = LiveKitTestServer::unavailableReason()) {
       GTEST_SKIP() << reason->toStdString();
     }
-    if (const auto reason = PulseAudioServer::unavailableReason()) {
-      GTEST_SKIP() << reason->toStdString();
-    }
-    QString error = pulse.start();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     // Before anything in this process opens an audio device.
-    qputenv("PULSE_SERVER", pulse.server().toLocal8Bit());
+    pulse = std::make_unique<testing::PulseAudioService>();
+    if (pulse->missing() || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty()) {
+      GTEST_SKIP() << "PulseAudio is not installed";
+    }
+    ASSERT_TRUE(pulse->running()) << pulse->error().toStdString();
+    QString error = addToneSource();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     error = server.start();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     engine = createLiveKitEngine();
@@ -166,7 +118,7 @@ class TwoClientsTest : public ::testing::Test {
     bob.reset();
     engine.reset();
     server.stop();
-    pulse.stop();
+    pulse.reset();
   }
 
   std::shared_ptr<Room> join(const QString& identity) {
@@ -188,12 +140,12 @@ class TwoClientsTest : public ::testing::Test {
     tone.noiseSuppression = false;
     tone.autoGainControl = false;
     awaitTask(bob->selectAudioOutput(
-                  {QStringLiteral("bob_out"), QString(), MediaDevice::Kind::audioOutput}),
+                  {QStringLiteral("qorvel_null_sink"), QString(), MediaDevice::Kind::audioOutput}),
               10000);
     awaitTask(alice->localParticipant()->setMicrophoneEnabled(true, tone), 30000);
   }
 
-  PulseAudioServer pulse;
+  std::unique_ptr<testing::PulseAudioService> pulse;
   LiveKitTestServer server;
   std::shared_ptr<MediaEngine> engine;
   std::shared_ptr<Room> alice;
@@ -214,7 +166,7 @@ TEST_F(TwoClientsTest, AlicesToneReachesBobAndHerMuteSilencesIt) {
   Sound heard;
   // The first packets take a moment to reach the sink.
   waitFor([&] {
-    heard = analyse(pulse.record(500));
+    heard = analyse(recordSink(500));
     return heard.rms > 0.01;
   }, 20000);
   EXPECT_GT(heard.rms, 0.01);
@@ -232,7 +184,7 @@ TEST_F(TwoClientsTest, AlicesToneReachesBobAndHerMuteSilencesIt) {
   EXPECT_TRUE(aliceSeenByBob->isMuted());
   Sound silence;
   waitFor([&] {
-    silence = analyse(pulse.record(300));
+    silence = analyse(recordSink(300));
     return silence.rms < 0.003;
   }, 10000);
   EXPECT_LT(silence.rms, 0.003);

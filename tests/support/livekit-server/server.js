@@ -336,6 +336,7 @@ class Participant {
     this.pendingByCid = new Map();
     this.subscriptions = new Map(); // track sid -> transceiver on our subscriber connection
     this.dataChannels = new Map(); // label -> channel (opened by the client on its publisher side)
+    this.pendingData = []; // packets that came before the client's channel opened
     this.ws = null;
     this.departureTimer = null;
     this.disposed = false;
@@ -408,6 +409,14 @@ class Participant {
     pc.onIceCandidate.subscribe((c) => this.trickleOut(c, lk.SignalTarget.PUBLISHER));
     pc.onDataChannel.subscribe((dc) => {
       this.dataChannels.set(dc.label, dc);
+      const flush = () => {
+        if (dc.readyState !== 'open') return;
+        const waiting = this.pendingData.filter((w) => w.label === dc.label);
+        this.pendingData = this.pendingData.filter((w) => w.label !== dc.label);
+        for (const w of waiting) dc.send(w.bytes);
+      };
+      dc.stateChanged.subscribe(flush);
+      flush();
       dc.onMessage.subscribe((data) => {
         if (typeof data === 'string') return;
         this.onData(dc.label, data);
@@ -695,12 +704,14 @@ class Participant {
   }
 
   deliverData(label, packet) {
-    const dc = this.dataChannels.get(label) || this.dataChannels.get('_reliable');
+    const dc = this.dataChannels.get(label);
+    const bytes = Buffer.from(packet.toBinary());
     if (!dc || dc.readyState !== 'open') {
-      log(`${this.identity}: no open data channel for ${label} (${dc ? dc.readyState : 'none'})`);
+      // A participant that just joined may not have opened its channel yet: hold a few.
+      if (this.pendingData.length < 100) this.pendingData.push({ label, bytes });
       return false;
     }
-    dc.send(Buffer.from(packet.toBinary()));
+    dc.send(bytes);
     return true;
   }
 

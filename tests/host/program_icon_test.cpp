@@ -11,6 +11,7 @@
 namespace qorvel::host {
 namespace {
 
+// What the decoder refuses is covered with it (tests/platform/images).
 TEST(ProgramIcon, ReadsThePngAndGivesNothingWhenItCannotBeRead) {
   QTemporaryDir dir;
   const QString png = dir.filePath("icon.png");
@@ -22,15 +23,6 @@ TEST(ProgramIcon, ReadsThePngAndGivesNothingWhenItCannotBeRead) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not an image");
   broken.close();
-  // A PNG cut short passes the header and fails while decoding.
-  QFile whole(png);
-  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-  const QByteArray bytes = whole.readAll();
-  const QString truncated = dir.filePath("truncated.png");
-  QFile cut(truncated);
-  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-  cut.write(bytes.left(bytes.size() / 2));
-  cut.close();
 
   const QIcon icon = loadProgramIcon(png);
   ASSERT_FALSE(icon.isNull());
@@ -38,7 +30,6 @@ TEST(ProgramIcon, ReadsThePngAndGivesNothingWhenItCannotBeRead) {
   EXPECT_EQ(QColor(icon.pixmap(64).toImage().pixel(10, 10)), QColor(Qt::blue));
   EXPECT_TRUE(loadProgramIcon(dir.filePath("missing.png")).isNull());
   EXPECT_TRUE(loadProgramIcon(notPng).isNull());
-  EXPECT_TRUE(loadProgramIcon(truncated).isNull());
 }
 
 }  // namespace

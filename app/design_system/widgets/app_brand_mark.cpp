@@ -2,6 +2,7 @@
 
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
+#include "platform/images/png_image.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ constexpr qreal kIconRadius = 8;
 class BrandIcon : public QWidget {
  public:
   BrandIcon(const QString& path, bool compact, QWidget* parent)
-      : QWidget(parent), compact_(compact), image_(path) {
+      : QWidget(parent), compact_(compact), image_(images::readPngImage(path)) {
     const int side = compact ? 36 : 42;
     setFixedSize(side, side);
     setAccessibleName(QStringLiteral("Qorvel 标志"));

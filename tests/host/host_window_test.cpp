@@ -1,6 +1,7 @@
 #include "host/app_library.h"
 #include "host/host_window.h"
 
+#include <QLibrary>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,18 @@ TEST(AppLibrary, AMissingLibraryIsReportedNotCrashedOn) {
   EXPECT_FALSE(library.load(dir.filePath("data/app.so")));
   EXPECT_EQ(library.entry(), nullptr);
   EXPECT_FALSE(library.errorString().isEmpty());
+}
+
+// The library exports its entry and the channel code (bound to the host's copy);
+// the rest of the application binds inside it.
+TEST(AppLibrary, TheBuiltLibraryGivesItsEntryAndKeepsItsOwnCodeInside) {
+  AppLibrary library;
+  ASSERT_TRUE(library.load(QStringLiteral(QORVEL_APP_LIBRARY))) << library.errorString().toStdString();
+  EXPECT_NE(library.entry(), nullptr);
+  QLibrary exports(QStringLiteral(QORVEL_APP_LIBRARY));
+  ASSERT_TRUE(exports.load());
+  EXPECT_NE(exports.resolve("_ZN6qorvel8channels13MethodChannelC1EPNS0_9MessengerE7QString"), nullptr);
+  EXPECT_EQ(exports.resolve("_ZNK6qorvel12AppBrandMark10iconLoadedEv"), nullptr);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ QCoro::Task<void> VoiceRoomController::_restartLocalMicCapture() {
 // ---- microphone and deafen ----------------------------------------------------------------------
 
 void VoiceRoomController::_setMicrophoneError(const QString& prefix, std::exception_ptr error) {
-  qCWarning(lcVoice) << prefix << failureText(error);
+  qCWarning(lcVoice) << prefix << deviceFailureDetail(error);
   _write({.error = prefix + failureText(error)});
 }
 

@@ -22,6 +22,19 @@ namespace qorvel {
 
 Q_LOGGING_CATEGORY(lcVoice, "qorvel.voice")
 
+QString deviceFailureDetail(const std::exception_ptr& error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const livekit::LiveKitError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return {};
+}
+
 const state::NotifierProvider<VoiceRoomController> voiceRoomProvider;
 
 namespace {
@@ -311,7 +324,7 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
       }
       if (micFailure) {
         if (!_current(generation, alive)) co_return;
-        qCWarning(lcVoice) << "first microphone failed:" << failureText(micFailure);
+        qCWarning(lcVoice) << "first microphone failed:" << deviceFailureDetail(micFailure);
         _write(
             {.error = QStringLiteral("麦克风权限被拒绝或设备不可用：") + failureText(micFailure)});
       }

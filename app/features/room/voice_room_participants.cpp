@@ -352,7 +352,7 @@ QCoro::Task<void> VoiceRoomController::startMicrophoneTest() {
   }
   if (!failure || alive.expired() || epoch != micTestEpoch_) co_return;
   micTestStarting_ = false;
-  qCWarning(lcVoice) << "microphone test failed:" << failureText(failure);
+  qCWarning(lcVoice) << "microphone test failed:" << deviceFailureDetail(failure);
   co_await stopMicrophoneTest();
   if (alive.expired()) co_return;
   _write({.error = QStringLiteral("麦克风测试启动失败：") + failureText(failure)});

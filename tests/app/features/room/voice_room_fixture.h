@@ -61,7 +61,7 @@ class VoiceRoomFixture : public ::testing::Test {
           return std::make_shared<ApiClient>([] { return std::optional<QString>("t0ken"); },
                                              [](const QString&) {}, base);
         }),
-        mediaEngineProvider.overrideWithValue(engine),
+        mediaEngineProvider.overrideWithValue(mediaEngine()),
         voiceHostProvider.overrideWithValue(voiceHost),
         userPreferencesProvider.overrideWith([settings] {
           return std::make_unique<UserPreferencesController>(
@@ -76,6 +76,9 @@ class VoiceRoomFixture : public ::testing::Test {
     waitFor([&] { return voiceHost.use_count() == 1; });
     drain();
   }
+
+  // The engine the controller runs on; the simulated one unless a suite says otherwise.
+  virtual std::shared_ptr<livekit::MediaEngine> mediaEngine() { return engine; }
 
   VoiceRoomController& voice() { return container->notifier(voiceRoomProvider); }
   VoiceRoomState st() { return container->read(voiceRoomProvider); }

@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <memory>
+
 namespace qorvel::test {
 
 namespace {
@@ -217,6 +220,19 @@ ScriptedReply ScriptedReply::withHeader(QByteArray name, QByteArray value) const
   return r;
 }
 
+ScriptedReply ScriptedReply::inPieces(int count, std::chrono::milliseconds interval) const {
+  ScriptedReply r = *this;
+  r.pieces = std::max(1, count);
+  r.pieceInterval = interval;
+  return r;
+}
+
+ScriptedReply ScriptedReply::withoutLength() const {
+  ScriptedReply r = *this;
+  r.announceLength = false;
+  return r;
+}
+
 // ---- FakeHttpServer ----
 
 FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent) {
@@ -369,13 +385,10 @@ void FakeHttpServer::handle(QTcpSocket* socket, RecordedRequest request, bool ke
   emit requestReceived(requests_.constLast());
   if (reply.hang) return;
 
-  auto answer = [this, socket, reply, keepAlive] {
-    if (reply.drop) {
-      socket->abort();
-      return;
-    }
-    writeReply(socket, reply, keepAlive);
-    if (!keepAlive) {
+  // Without a length the body ends with the connection.
+  const bool keep = keepAlive && reply.announceLength;
+  auto finishReply = [this, socket, keep] {
+    if (!keep) {
       socket->disconnectFromHost();
       return;
     }
@@ -383,6 +396,33 @@ void FakeHttpServer::handle(QTcpSocket* socket, RecordedRequest request, bool ke
     if (it == sockets_.end()) return;
     it->answering = false;
     processBuffer(socket);
+  };
+  auto answer = [socket, reply, keep, finishReply] {
+    if (reply.drop) {
+      socket->abort();
+      return;
+    }
+    const qsizetype size = reply.body.size() / reply.pieces;
+    socket->write(replyHead(reply, keep) + (reply.pieces > 1 ? reply.body.left(size) : reply.body));
+    socket->flush();
+    if (reply.pieces <= 1) {
+      finishReply();
+      return;
+    }
+    auto* timer = new QTimer(socket);
+    timer->setInterval(reply.pieceInterval);
+    auto sent = std::make_shared<int>(1);
+    QObject::connect(timer, &QTimer::timeout, socket, [=] {
+      const int piece = (*sent)++;
+      const bool last = piece == reply.pieces - 1;
+      socket->write(reply.body.mid(piece * size, last ? -1 : size));
+      socket->flush();
+      if (!last) return;
+      timer->deleteLater();
+      timer->stop();
+      finishReply();
+    });
+    timer->start();
   };
   if (reply.hold)
     held_.append({QPointer<QTcpSocket>(socket), answer});
@@ -392,16 +432,15 @@ void FakeHttpServer::handle(QTcpSocket* socket, RecordedRequest request, bool ke
     answer();
 }
 
-void FakeHttpServer::writeReply(QTcpSocket* socket, const ScriptedReply& reply, bool keepAlive) {
+QByteArray FakeHttpServer::replyHead(const ScriptedReply& reply, bool keepAlive) {
   QByteArray out =
       "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  if (reply.announceLength)
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   out += "\r\n";
-  out += reply.body;
-  socket->write(out);
-  socket->flush();
+  return out;
 }
 
 }  // namespace qorvel::test

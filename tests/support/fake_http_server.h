@@ -63,6 +63,11 @@ struct ScriptedReply {
   bool drop = false;                   // close the connection without any reply
   bool hang = false;                   // never answer (until the server goes)
   bool hold = false;                   // answer only when releaseHeld() is called
+  // The body sent in this many equal pieces (the last takes the rest), the
+  // first with the head, each next one `pieceInterval` later.
+  int pieces = 1;
+  std::chrono::milliseconds pieceInterval{0};
+  bool announceLength = true;  // else no Content-Length: the body ends with the connection
 
   static ScriptedReply json(int status, const Json& body);
   static ScriptedReply json(const Json& body) { return json(200, body); }
@@ -73,6 +78,10 @@ struct ScriptedReply {
   // The same reply, kept back until the test calls FakeHttpServer::releaseHeld().
   ScriptedReply held() const;
   ScriptedReply withHeader(QByteArray name, QByteArray value) const;
+  // The same body trickled in `count` pieces, `interval` apart.
+  ScriptedReply inPieces(int count, std::chrono::milliseconds interval) const;
+  // The same reply without a Content-Length (or with only the one among its headers).
+  ScriptedReply withoutLength() const;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (random port) inside the test process. It
@@ -120,7 +129,7 @@ class FakeHttpServer : public QObject {
   void onNewConnection();
   void handle(QTcpSocket* socket, RecordedRequest request, bool keepAlive);
   ScriptedReply nextReply(const RecordedRequest& request);
-  static void writeReply(QTcpSocket* socket, const ScriptedReply& reply, bool keepAlive);
+  static QByteArray replyHead(const ScriptedReply& reply, bool keepAlive);
 
   QTcpServer server_;
   QList<RecordedRequest> requests_;

@@ -17,6 +17,10 @@ void ApiClient::setConnectTimeout(std::chrono::milliseconds timeout) {
   http_->setConnectTimeout(timeout);
 }
 
+void ApiClient::setIdleTimeout(std::chrono::milliseconds timeout) {
+  http_->setIdleTimeout(timeout);
+}
+
 Json ApiClient::dataMap(const Json& body) {
   if (!body.is_object()) return Json::object();
   if (const auto data = body.find("data"); data != body.end() && data->is_object()) return *data;

@@ -63,6 +63,7 @@ class ApiClient {
   ApiClient& operator=(const ApiClient&) = delete;
 
   void setConnectTimeout(std::chrono::milliseconds timeout);
+  void setIdleTimeout(std::chrono::milliseconds timeout);
 
   // Sign-in, profile and presence.
   QCoro::Task<AuthResult> authenticate(QString nickname, QString password, bool registering);

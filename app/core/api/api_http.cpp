@@ -98,11 +98,13 @@ ApiHttp::ApiHttp(QString baseUrl, TokenGetter tokenGetter, BanHandler onBanned)
     : baseUrl_(std::move(baseUrl)),
       tokenGetter_(std::move(tokenGetter)),
       onBanned_(std::move(onBanned)),
-      manager_(std::make_unique<QNetworkAccessManager>()) {
+      manager_(std::make_unique<QNetworkAccessManager>()),
+      uploads_(std::make_unique<QNetworkAccessManager>()) {
   while (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
   // Redirects are followed only within the API's own origin, so the bearer
   // token never travels to another host.
   manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+  uploads_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 ApiHttp::~ApiHttp() = default;
@@ -168,36 +170,52 @@ QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, Q
   body += "--" + boundary + "--\r\n";
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QByteArray("multipart/form-data; boundary=\"" + boundary + "\""));
-  QNetworkReply* reply = sendOnce(*manager_, std::move(request), "POST", std::move(body));
+  QNetworkReply* reply = sendOnce(*uploads_, std::move(request), "POST", std::move(body));
   co_return co_await finish(reply, token);
 }
 
 QCoro::Task<ApiReply> ApiHttp::finish(QNetworkReply* rawReply, std::optional<QString> token) {
   const std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
 
-  // The time-out limits connecting only: it starts when a socket starts
-  // connecting and stops once the connection carries data either way.
+  // The connect time-out runs from when a socket starts connecting until the
+  // connection carries data either way. The idle time-out runs from then on and
+  // starts again with every sign of progress; a request still queued for a
+  // connection has neither.
   bool timedOut = false;
+  const auto expire = [&timedOut, rawReply] {
+    timedOut = true;
+    rawReply->abort();
+  };
   QTimer connectTimer;
   connectTimer.setSingleShot(true);
   connectTimer.setInterval(connectTimeout_);
-  QObject::connect(&connectTimer, &QTimer::timeout, rawReply, [&timedOut, rawReply] {
-    timedOut = true;
-    rawReply->abort();
+  QObject::connect(&connectTimer, &QTimer::timeout, rawReply, expire);
+  QTimer idleTimer;
+  idleTimer.setSingleShot(true);
+  idleTimer.setInterval(idleTimeout_);
+  QObject::connect(&idleTimer, &QTimer::timeout, rawReply, expire);
+  const auto progressed = [&connectTimer, &idleTimer] {
+    connectTimer.stop();
+    idleTimer.start();
+  };
+  QObject::connect(rawReply, &QNetworkReply::socketStartedConnecting, &connectTimer, [&] {
+    idleTimer.stop();
+    connectTimer.start();
   });
-  QObject::connect(rawReply, &QNetworkReply::socketStartedConnecting, &connectTimer,
-                   qOverload<>(&QTimer::start));
-  for (auto signal :
-       {&QNetworkReply::requestSent, &QNetworkReply::encrypted, &QNetworkReply::metaDataChanged})
-    QObject::connect(rawReply, signal, &connectTimer, &QTimer::stop);
-  QObject::connect(rawReply, &QNetworkReply::uploadProgress, &connectTimer,
-                   [&connectTimer](qint64 sent, qint64) {
-                     if (sent > 0) connectTimer.stop();
+  for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::encrypted,
+                      &QNetworkReply::metaDataChanged})
+    QObject::connect(rawReply, signal, &idleTimer, progressed);
+  QObject::connect(rawReply, &QNetworkReply::redirected, &idleTimer, progressed);
+  QObject::connect(rawReply, &QIODevice::readyRead, &idleTimer, progressed);
+  QObject::connect(rawReply, &QNetworkReply::downloadProgress, &idleTimer, progressed);
+  QObject::connect(rawReply, &QNetworkReply::uploadProgress, &idleTimer,
+                   [progressed](qint64 sent, qint64) {
+                     if (sent > 0) progressed();
                    });
-  QObject::connect(rawReply, &QIODevice::readyRead, &connectTimer, &QTimer::stop);
 
   if (!rawReply->isFinished()) co_await rawReply;
   connectTimer.stop();
+  idleTimer.stop();
 
   const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const bool hasStatus = statusAttribute.isValid() && !timedOut;

@@ -39,14 +39,22 @@ struct FormField {
 // it fails like a request without a reply.
 QString pathSegment(const QString& id);
 
-// The HTTP layer of the REST client: base address, headers, connect time-out,
-// bearer token and the error hook that turns every failed request into a
-// TransportFailure carrying the user-facing text.
+// The HTTP layer of the REST client: base address, headers, connect and idle
+// time-outs, bearer token and the error hook that turns every failed request
+// into a TransportFailure carrying the user-facing text.
+//
+// Qt keeps at most six connections per host and queues the rest, so a stalled
+// request must not hold one for good: once sent, a request fails when its
+// connection carries nothing either way for the idle time-out (a slow but
+// moving transfer goes on). Waiting in the queue is not idling. Uploads, the
+// only long transfers, go through a connection pool of their own, so they never
+// keep the short calls waiting.
 class ApiHttp {
  public:
   using TokenGetter = std::function<std::optional<QString>()>;
   using BanHandler = std::function<void(const QString&)>;
   static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
+  static constexpr std::chrono::milliseconds kIdleTimeout{30'000};
 
   // baseUrl is joined with each path as text, e.g. "https://host/api/v1" + "/me".
   ApiHttp(QString baseUrl, TokenGetter tokenGetter, BanHandler onBanned);
@@ -64,8 +72,9 @@ class ApiHttp {
   QCoro::Task<ApiReply> sendForm(QString path, QList<FormField> fields, QString fileField,
                                  QString fileName, QByteArray bytes);
 
-  // Only the time to connect is limited; tests shorten it.
+  // Tests shorten them.
   void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
+  void setIdleTimeout(std::chrono::milliseconds timeout) { idleTimeout_ = timeout; }
   const QString& baseUrl() const { return baseUrl_; }
 
  private:
@@ -77,7 +86,9 @@ class ApiHttp {
   TokenGetter tokenGetter_;
   BanHandler onBanned_;
   std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
+  std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
   std::unique_ptr<QNetworkAccessManager> manager_;
+  std::unique_ptr<QNetworkAccessManager> uploads_;
 };
 
 }  // namespace qorvel

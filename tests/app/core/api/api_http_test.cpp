@@ -2,12 +2,17 @@
 #include "tests/app/core/api/api_test_fixture.h"
 
 #include <QTcpServer>
+#include <QTest>
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -227,6 +232,91 @@ TEST_F(ApiHttpTest, ConnectingLongerThanTheTimeoutFailsAsATimeout) {
   EXPECT_EQ(failure->kind(), Kind::timeout);
   EXPECT_FALSE(failure->status().has_value());
   EXPECT_EQ(failure->inner().message(), QStringLiteral("请求失败"));
+}
+
+// Starts a task and keeps its outcome for later checks.
+struct Pending {
+  bool done = false;
+  std::exception_ptr failure;
+};
+template <typename T>
+std::shared_ptr<Pending> start(QCoro::Task<T> task) {
+  auto pending = std::make_shared<Pending>();
+  [](QCoro::Task<T> t, std::shared_ptr<Pending> out) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      out->failure = std::current_exception();
+    }
+    out->done = true;
+  }(std::move(task), pending);
+  return pending;
+}
+
+TEST_F(ApiHttpTest, StalledRequestsFailAfterTheIdleTimeoutAndFreeTheirConnections) {
+  // Six requests take every connection Qt keeps for one host; the seventh waits
+  // in Qt's queue until the idle time-out frees one, and that wait is no idling.
+  api.setIdleTimeout(400ms);
+  ScriptedReply stalled;
+  stalled.hang = true;
+  server.on("GET", "/api/v1/channels/stalled/preview", stalled);
+  server.on("GET", "/api/v1/me", ScriptedReply::json({{"data", {{"id", "u1"}}}}));
+  std::vector<std::shared_ptr<Pending>> pending;
+  for (int i = 0; i < 6; ++i) pending.push_back(start(api.channelPreview(QStringLiteral("stalled"))));
+  ASSERT_TRUE(server.waitForRequests(6));
+  EXPECT_EQ(run(api.me()).id, QStringLiteral("u1"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::all_of(pending.begin(), pending.end(), [](auto& p) { return p->done; }); },
+      5000));
+  for (const auto& p : pending) {
+    const auto failure = asTransportFailure(p->failure);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Kind::timeout);
+    EXPECT_FALSE(failure->status().has_value());
+    EXPECT_EQ(failure->inner().message(), QStringLiteral("请求失败"));
+  }
+}
+
+TEST_F(ApiHttpTest, HeadersWithoutABodyFailAfterTheIdleTimeout) {
+  api.setIdleTimeout(300ms);
+  // Announces a body and sends only its first piece, then nothing for long.
+  server.on("GET", "/api/v1/me",
+            ScriptedReply::json({{"data", {{"id", "u1"}}}}).inPieces(2, 60s));
+  const auto failure = asTransportFailure(failureOf(api.me()));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), Kind::timeout);
+  EXPECT_EQ(failure->inner().message(), QStringLiteral("请求失败"));
+}
+
+TEST_F(ApiHttpTest, ASlowlyMovingDownloadIsNotCutOffByTheIdleTimeout) {
+  // Eight pieces 100 ms apart: far longer than the idle time-out in all, but
+  // never idle for long.
+  api.setIdleTimeout(400ms);
+  const Json name = std::string(4000, 'a');
+  for (const bool announced : {true, false}) {
+    ScriptedReply slow = ScriptedReply::json({{"data", {{"id", "u1"}, {"nickname", name}}}})
+                             .inPieces(8, 100ms);
+    server.on("GET", "/api/v1/me", announced ? slow : slow.withoutLength());
+    const AppUser user = run(api.me());
+    EXPECT_EQ(user.id, QStringLiteral("u1")) << announced;
+    EXPECT_EQ(user.nickname.size(), 4000) << announced;
+  }
+}
+
+TEST_F(ApiHttpTest, UploadsWaitingForTheServerLeaveTheConnectionsForOtherCalls) {
+  server.on("POST", "/api/v1/me/avatar",
+            ScriptedReply::json({{"data", {{"id", "u1"}}}}).held());
+  server.on("GET", "/api/v1/me", ScriptedReply::json({{"data", {{"id", "u2"}}}}));
+  std::vector<std::shared_ptr<Pending>> uploads;
+  for (int i = 0; i < 6; ++i)
+    uploads.push_back(start(api.uploadAvatar(PreparedImage{QByteArray(1000, 'x'), "a.jpg"})));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() == 6; }, 5000));
+  EXPECT_EQ(run(api.me()).id, QStringLiteral("u2"));
+  server.releaseHeld();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::all_of(uploads.begin(), uploads.end(), [](auto& p) { return p->done; }); },
+      5000));
+  for (const auto& p : uploads) EXPECT_FALSE(p->failure) << messageOf(p->failure).toStdString();
 }
 
 TEST_F(ApiHttpTest, EachIdIsOnePercentEncodedPathSegment) {

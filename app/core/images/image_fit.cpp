@@ -1,5 +1,7 @@
 #include "core/images/image_fit.h"
 
+#include "core/images/image_limits.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -7,6 +9,15 @@
 #include <cmath>
 
 namespace qorvel {
+
+namespace {
+
+// Pictures beyond the pixel bound are refused before decoding, as for uploads.
+bool tooManyPixels(QSize source) {
+  return source.isValid() && qint64(source.width()) * source.height() > kMaxSourcePixels;
+}
+
+}  // namespace
 
 QImage decodeToCover(const QByteArray& bytes, QSize target) {
   if (bytes.isEmpty() || target.isEmpty()) return {};
@@ -16,6 +27,7 @@ QImage decodeToCover(const QByteArray& bytes, QSize target) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   const QSize source = reader.size();
+  if (tooManyPixels(source)) return {};
   if (source.isValid() && !source.isEmpty()) {
     // Let the decoder shrink large pictures itself (cheap for JPEG); never enlarge here.
     const double scale = std::max(double(target.width()) / source.width(),
@@ -44,6 +56,7 @@ QImage decodeToFit(const QByteArray& bytes, QSize bounds) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   QSize source = reader.size();
+  if (tooManyPixels(source)) return {};
   if (source.isValid() && !source.isEmpty()) {
     if (reader.transformation() & QImageIOHandler::TransformationRotate90) source.transpose();
     if (source.width() > bounds.width() || source.height() > bounds.height()) {

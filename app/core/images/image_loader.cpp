@@ -1,6 +1,7 @@
 #include "core/images/image_loader.h"
 
 #include "core/images/image_fit.h"
+#include "core/images/image_limits.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -37,7 +38,10 @@ struct ReplyDeleter {
 }  // namespace
 
 ImageLoader::ImageLoader(qsizetype cacheBytes, QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)), cache_(cacheBytes) {}
+    : QObject(parent),
+      network_(new QNetworkAccessManager(this)),
+      maxDownloadBytes_(kMaxSourceFileBytes),
+      cache_(cacheBytes) {}
 
 ImageLoader::~ImageLoader() = default;
 
@@ -112,6 +116,15 @@ QCoro::Task<QByteArray> ImageLoader::fetch(QUrl url) {
     } else {
       raw->abort();
     }
+  });
+  // Given up early, so an endless or huge body is never held whole.
+  const qint64 limit = maxDownloadBytes_;
+  connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, limit] {
+    const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > limit) raw->abort();
+  });
+  connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit](qint64 received, qint64) {
+    if (received > limit) raw->abort();
   });
   co_await qCoro(raw).waitForFinished();
   const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

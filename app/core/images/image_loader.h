@@ -19,7 +19,9 @@ enum class ImageFit { cover, contain };
 // The one loader of remote pictures (avatars, community and message images).
 // It has its own network access manager that never carries the API token, fetches
 // only http and https addresses (redirects included), decodes on worker threads at
-// the size shown and keeps the results in a bounded in-memory cache.
+// the size shown and keeps the results in a bounded in-memory cache. A download
+// larger than a picture file may be (the size the image rules allow a source file)
+// is given up as soon as its announced length or the bytes received pass it.
 class ImageLoader : public QObject {
   Q_OBJECT
 
@@ -33,6 +35,9 @@ class ImageLoader : public QObject {
   static ImageLoader* shared();
 
   static bool isFetchable(const QUrl& url);
+
+  // Tests lower the download bound.
+  void setMaxDownloadBytes(qint64 bytes) { maxDownloadBytes_ = bytes; }
 
   // The picture at `url` covering `size` device pixels; a null image when the address
   // is not fetchable or the download or decoding fails. Never throws.
@@ -48,6 +53,7 @@ class ImageLoader : public QObject {
   QCoro::Task<QByteArray> fetch(QUrl url);
 
   QNetworkAccessManager* network_;
+  qint64 maxDownloadBytes_;
   QCache<QString, QImage> cache_;
   QSet<QString> pending_;
 };

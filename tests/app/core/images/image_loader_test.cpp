@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 #include "tests/app/support/task_result.h"
@@ -118,6 +119,23 @@ TEST_F(ImageLoaderTest, FailedOrUndecodableDownloadsGiveNoPicture) {
     EXPECT_TRUE(load(server.url(QString::fromLatin1(path))).isNull()) << path;
   }
   EXPECT_TRUE(loader.cached(server.url(QStringLiteral("/text")), {32, 32}).isNull());
+}
+
+TEST_F(ImageLoaderTest, DownloadsPastTheBoundAreGivenUpEarly) {
+  const QByteArray png = test::solidPng({8, 8}, Qt::red);
+  loader.setMaxDownloadBytes(png.size());
+  server.on("GET", "/fits", test::ScriptedReply::raw(200, png, "image/png"));
+  EXPECT_FALSE(load(server.url(QStringLiteral("/fits"))).isNull());
+
+  // A long body trickled over a minute: only giving up at the head or at the
+  // bound ends the load within the test's wait.
+  const QByteArray big = png + QByteArray(256 * 1024, '\0');
+  const auto slow =
+      test::ScriptedReply::raw(200, big, "image/png").inPieces(64, std::chrono::seconds(1));
+  server.on("GET", "/announced", slow);
+  server.on("GET", "/unannounced", slow.withoutLength());
+  for (const char* path : {"/announced", "/unannounced"})
+    EXPECT_TRUE(load(server.url(QString::fromLatin1(path))).isNull()) << path;
 }
 
 }  // namespace

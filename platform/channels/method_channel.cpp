@@ -1,5 +1,8 @@
 #include "platform/channels/method_channel.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <optional>
 #include <utility>
 
@@ -18,10 +21,28 @@ ReplyAwaiter::ReplyAwaiter(Messenger* messenger, QString channel, MethodCall cal
 
 void ReplyAwaiter::await_suspend(std::coroutine_handle<> waiting) {
   slot_->waiting = waiting;
+  // Every copy of the reply handler shares one guard. When the last copy goes
+  // without having replied (the link went away with the call), the caller gets
+  // the "missing host" failure instead of waiting for good; later, on the event
+  // loop, as the link may be half torn down right then.
+  struct Guard {
+    std::weak_ptr<Slot> slot;
+    ~Guard() {
+      const auto locked = slot.lock();
+      if (!locked || !locked->waiting) return;
+      QTimer::singleShot(0, QCoreApplication::instance(), [weak = slot] {
+        const auto slot = weak.lock();
+        if (!slot || !slot->waiting) return;
+        slot->reply = MethodReply::missingHandler();
+        std::exchange(slot->waiting, {}).resume();
+      });
+    }
+  };
   // The slot dies with the awaiting frame; a late reply then finds nobody.
-  std::weak_ptr<Slot> weak = slot_;
-  messenger_->send(channel_, std::move(call_), [weak](MethodReply reply) {
-    const auto slot = weak.lock();
+  auto guard = std::make_shared<Guard>();
+  guard->slot = slot_;
+  messenger_->send(channel_, std::move(call_), [guard](MethodReply reply) {
+    const auto slot = guard->slot.lock();
     if (!slot || !slot->waiting) return;
     slot->reply = std::move(reply);
     std::exchange(slot->waiting, {}).resume();

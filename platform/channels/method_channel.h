@@ -21,7 +21,8 @@ class MethodChannel {
   Messenger* messenger() const { return messenger_; }
 
   // Resolves with the reply's value; throws ChannelError, NotImplementedError
-  // or MissingHostError. Safe to drop the task or the channel while waiting.
+  // or MissingHostError (also when the link goes away before the reply). Safe
+  // to drop the task or the channel while waiting.
   QCoro::Task<Value> invoke(QString method, Value arguments = {}) const;
   // Sends without awaiting; onReply may be empty.
   void invokeMethod(QString method, Value arguments = {}, ReplyHandler onReply = {}) const;

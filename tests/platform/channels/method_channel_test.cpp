@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace qorvel::channels {
@@ -176,6 +177,37 @@ TEST(MessengerLink, DroppingTheLinkDropsPendingWork) {
   drainEvents();
   EXPECT_FALSE(handled);
   EXPECT_FALSE(replied);
+}
+
+TEST(MessengerLink, AnAwaitedCallFailsAsMissingHostWhenTheLinkGoesFirst) {
+  // The link goes: before the call reaches the host, while the host holds the
+  // result (answered later, into a dead link), and with the reply already posted.
+  enum class When { beforeDelivery, whileHeld, replyPosted };
+  for (const When when : {When::beforeDelivery, When::whileHeld, When::replyPosted}) {
+    std::unique_ptr<MethodResult> held;
+    auto link = std::make_unique<MessengerLink>();
+    MethodChannel(link->host(), "c")
+        .setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> r) {
+          if (when == When::replyPosted)
+            r->success(1);
+          else
+            held = std::move(r);
+        });
+    std::optional<QString> outcome;
+    auto call = [](MethodChannel channel, std::optional<QString>& out) -> QCoro::Task<void> {
+      try {
+        co_await channel.invoke("m");
+        out = QStringLiteral("value");
+      } catch (const MissingHostError&) {
+        out = QStringLiteral("missing host");
+      }
+    }(MethodChannel(link->app(), "c"), outcome);
+    if (when != When::beforeDelivery) QCoreApplication::processEvents();
+    link.reset();
+    held.reset();
+    drainEvents();
+    EXPECT_EQ(outcome, QStringLiteral("missing host")) << int(when);
+  }
 }
 
 }  // namespace

@@ -45,8 +45,13 @@ TEST(AvatarImage, BlankOrMissingAddressShowsInitial) {
     EXPECT_FALSE(avatar.wantsImage());
     EXPECT_EQ(avatar.initial(), QStringLiteral("M"));
   }
-  AppAvatar withUrl(QStringLiteral("mia"), QStringLiteral(" https://cdn.example/a.png "), 20);
+  // On loopback: the avatar starts loading at once, through the shared loader.
+  test::FakeHttpServer server;
+  server.on("GET", "/a.png",
+            test::ScriptedReply::raw(200, test::solidPng({64, 64}, Qt::red), "image/png"));
+  AppAvatar withUrl(QStringLiteral("mia"), QLatin1Char(' ') + server.url(QStringLiteral("/a.png")).toString() + QLatin1Char(' '), 20);
   EXPECT_TRUE(withUrl.wantsImage());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return withUrl.imageShown(); }, 5000));
 }
 
 TEST(AvatarImage, SizeLeavesRoomForTheStatusDotAndLabelsForScreenReaders) {

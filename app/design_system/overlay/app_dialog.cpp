@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qorvel {
 
 namespace {
@@ -68,8 +70,9 @@ void AppDialog::setBody(QWidget* body) {
   if (body_) layout_->insertWidget(message_ ? 3 : 2, body_);
 }
 
-void AppDialog::setBottomSheet(bool bottomSheet) {
+void AppDialog::setBottomSheet(bool bottomSheet, double heightFraction) {
   bottomSheet_ = bottomSheet;
+  sheetHeightFraction_ = std::clamp(heightFraction, 0.0, 1.0);
   layout_->setContentsMargins(bottomSheet ? 0 : kPadding, bottomSheet ? 8 : kPadding,
                               bottomSheet ? 0 : kPadding, bottomSheet ? 0 : 20);
   update();

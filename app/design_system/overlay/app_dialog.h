@@ -30,9 +30,11 @@ class AppDialog : public QFrame {
   bool dismissible() const { return dismissible_; }
   void setPreferredWidth(int width) { preferredWidth_ = width; }
   // A bottom sheet spans the window's width and rises from its bottom edge, up to its
-  // whole height; its body scrolls when taller.
-  void setBottomSheet(bool bottomSheet);
+  // whole height; its body scrolls when taller. With a height fraction (0..1) it is that
+  // part of the window tall whatever its content; without one, as tall as its content.
+  void setBottomSheet(bool bottomSheet, double heightFraction = 0);
   bool bottomSheet() const { return bottomSheet_; }
+  double sheetHeightFraction() const { return sheetHeightFraction_; }
   int preferredWidth() const { return preferredWidth_; }
 
   QString title() const;
@@ -68,6 +70,7 @@ class AppDialog : public QFrame {
   bool closed_ = false;
   int preferredWidth_ = 420;
   bool bottomSheet_ = false;
+  double sheetHeightFraction_ = 0;
 };
 
 }  // namespace qorvel

@@ -129,6 +129,7 @@ void AppDialogLayer::layoutDialogs() {
     if (dialog->bottomSheet()) {
       const int w = qMin(width(), 720);
       int h = dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
+      if (dialog->sheetHeightFraction() > 0) h = qRound(height() * dialog->sheetHeightFraction());
       h = qMin(h, height());
       dialog->setGeometry((width() - w) / 2, height() - h, w, h);
       continue;

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <numbers>
 
 namespace qorvel {
 
@@ -172,6 +173,83 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
       p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
       break;
+    case AppIconKind::server:
+      p.drawRoundedRect(QRectF(4, 4, 16, 7), 2, 2);
+      p.drawRoundedRect(QRectF(4, 13, 16, 7), 2, 2);
+      dot(QPointF(7.5, 7.5));
+      dot(QPointF(7.5, 16.5));
+      break;
+    case AppIconKind::share:
+      p.drawEllipse(QPointF(17.5, 5.5), 2.5, 2.5);
+      p.drawEllipse(QPointF(6.5, 12), 2.5, 2.5);
+      p.drawEllipse(QPointF(17.5, 18.5), 2.5, 2.5);
+      p.drawLine(QPointF(8.7, 10.7), QPointF(15.3, 6.8));
+      p.drawLine(QPointF(8.7, 13.3), QPointF(15.3, 17.2));
+      break;
+    case AppIconKind::groupFilled: {
+      p.save();
+      p.setBrush(color);
+      p.drawEllipse(QRectF(5.5, 4, 7, 7));
+      QPainterPath body;
+      body.moveTo(2.5, 20);
+      body.cubicTo(2.5, 15.5, 5.5, 13.5, 9, 13.5);
+      body.cubicTo(12.5, 13.5, 15.5, 15.5, 15.5, 20);
+      body.closeSubpath();
+      p.drawPath(body);
+      p.restore();
+      p.drawArc(QRectF(14, 4.5, 6, 6), -90 * 16, 180 * 16);
+      p.drawLine(QPointF(18, 14), QPointF(19.5, 14.8));
+      p.drawLine(QPointF(19.5, 14.8), QPointF(21.5, 20));
+      break;
+    }
+    case AppIconKind::chevronRight:
+      p.drawLine(QPointF(9.5, 6), QPointF(15.5, 12));
+      p.drawLine(QPointF(15.5, 12), QPointF(9.5, 18));
+      break;
+    case AppIconKind::settings: {
+      p.drawEllipse(QPointF(12, 12), 3, 3);
+      QPainterPath gear;
+      for (int i = 0; i < 8; ++i) {
+        const qreal a0 = (i * 45 - 12) * std::numbers::pi / 180.0;
+        const qreal a1 = (i * 45 + 12) * std::numbers::pi / 180.0;
+        const qreal a2 = (i * 45 + 33) * std::numbers::pi / 180.0;
+        const QPointF outer0(12 + 9 * std::cos(a0), 12 + 9 * std::sin(a0));
+        const QPointF outer1(12 + 9 * std::cos(a1), 12 + 9 * std::sin(a1));
+        const QPointF inner(12 + 6.8 * std::cos(a2), 12 + 6.8 * std::sin(a2));
+        if (i == 0) gear.moveTo(outer0); else gear.lineTo(outer0);
+        gear.lineTo(outer1);
+        gear.lineTo(inner);
+      }
+      gear.closeSubpath();
+      p.drawPath(gear);
+      break;
+    }
+    case AppIconKind::callEnd: {
+      QPainterPath handset;
+      handset.moveTo(3, 14.5);
+      handset.cubicTo(7.5, 9.5, 16.5, 9.5, 21, 14.5);
+      handset.lineTo(19, 17);
+      handset.lineTo(15.5, 15);
+      handset.lineTo(15.5, 12.8);
+      handset.cubicTo(13.2, 12.1, 10.8, 12.1, 8.5, 12.8);
+      handset.lineTo(8.5, 15);
+      handset.lineTo(5, 17);
+      handset.closeSubpath();
+      p.drawPath(handset);
+      break;
+    }
+    case AppIconKind::house: {
+      QPainterPath roof;
+      roof.moveTo(3.5, 11);
+      roof.lineTo(12, 4);
+      roof.lineTo(20.5, 11);
+      p.drawPath(roof);
+      p.drawLine(QPointF(6, 9.5), QPointF(6, 20));
+      p.drawLine(QPointF(18, 9.5), QPointF(18, 20));
+      p.drawLine(QPointF(6, 20), QPointF(18, 20));
+      p.drawRect(QRectF(10, 14, 4, 6));
+      break;
+    }
     case AppIconKind::personAdd:
       p.drawEllipse(QRectF(5, 3.5, 8, 8));
       p.drawArc(QRectF(1.5, 14, 15, 12), 0, 180 * 16);
@@ -265,11 +343,13 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       break;
     }
     case AppIconKind::headphones:
+    case AppIconKind::headsetOff:
       p.drawArc(QRectF(4, 4, 16, 16), 0, 180 * 16);
       p.drawLine(QPointF(4, 12), QPointF(4, 17));
       p.drawLine(QPointF(20, 12), QPointF(20, 17));
       p.drawRoundedRect(QRectF(4, 13.5, 4, 7), 1.5, 1.5);
       p.drawRoundedRect(QRectF(16, 13.5, 4, 7), 1.5, 1.5);
+      if (kind == AppIconKind::headsetOff) p.drawLine(QPointF(3, 3), QPointF(21, 21));
       break;
     case AppIconKind::moreVert:
       dot(QPointF(12, 5.5));

@@ -47,6 +47,14 @@ enum class AppIconKind {
   moreVert,
   expandMore,
   forum,
+  server,
+  share,
+  groupFilled,
+  chevronRight,
+  settings,
+  headsetOff,
+  callEnd,
+  house,
 };
 
 QIcon appIcon(AppIconKind kind);

@@ -1,5 +1,6 @@
 #include "design_system/widgets/speaking_mic_icon.h"
 
+#include "design_system/theme/app_motion.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/element_colors.h"
@@ -49,6 +50,13 @@ void SpeakingMicIcon::setColor(std::optional<QColor> color) {
   update();
 }
 
+void SpeakingMicIcon::setOpaqueBackground(std::optional<QColor> color) {
+  if (background_ == color) return;
+  background_ = std::move(color);
+  setAttribute(Qt::WA_OpaquePaintEvent, background_.has_value());
+  update();
+}
+
 void SpeakingMicIcon::moveFill() {
   const double target = targetFill();
   fill_.stop();
@@ -57,6 +65,11 @@ void SpeakingMicIcon::moveFill() {
     return;
   }
   if (qFuzzyCompare(1.0 + shownFill_, 1.0 + target)) return;
+  if (!AppMotion::enabled()) {
+    shownFill_ = target;
+    update();
+    return;
+  }
   fill_.setStartValue(shownFill_);
   fill_.setEndValue(target);
   fill_.start();
@@ -75,6 +88,7 @@ QSize SpeakingMicIcon::sizeHint() const {
 
 void SpeakingMicIcon::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (background_) p.fillRect(rect(), *background_);
   const QRectF box((width() - size_) / 2, (height() - size_) / 2, size_, size_);
   const QColor base = baseColor();
   if (!micOn_) {

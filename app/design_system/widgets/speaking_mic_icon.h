@@ -23,6 +23,9 @@ class SpeakingMicIcon : public QWidget {
   void setMicOn(bool micOn);
   void setLevel(double level);
   void setColor(std::optional<QColor> color);
+  // Paints this colour behind the glyph and nothing under it, so that a level change
+  // repaints the glyph alone and not the widget it sits on.
+  void setOpaqueBackground(std::optional<QColor> color);
 
   bool micOn() const { return micOn_; }
   double level() const { return level_; }
@@ -45,6 +48,7 @@ class SpeakingMicIcon : public QWidget {
   double level_;
   qreal size_;
   std::optional<QColor> color_;
+  std::optional<QColor> background_;
   double shownFill_ = 0;
   QVariantAnimation fill_;
 };

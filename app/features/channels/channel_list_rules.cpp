@@ -121,6 +121,21 @@ QList<MenuEntry> communityCardMenuEntries(const QString& role) {
   return entries;
 }
 
+QList<MenuEntry> paneMenuEntries(const QString& role) {
+  QList<MenuEntry> entries;
+  if (isCommunityManager(role)) {
+    entries.append({QStringLiteral("rename"), QStringLiteral("修改服务器名称")});
+    entries.append({QStringLiteral("avatar"), QStringLiteral("更换服务器头像")});
+    entries.append({QStringLiteral("voice"), QStringLiteral("新建语音频道")});
+  }
+  if (role == QStringLiteral("owner")) {
+    entries.append({QStringLiteral("delete"), QStringLiteral("解散私人服务器"), true});
+  } else {
+    entries.append({QStringLiteral("leave"), QStringLiteral("退出服务器"), true});
+  }
+  return entries;
+}
+
 int reorderTargetIndex(int oldIndex, int reportedIndex) {
   return oldIndex < reportedIndex ? reportedIndex - 1 : reportedIndex;
 }

@@ -78,6 +78,8 @@ QList<MenuEntry> channelMenuEntries(const Channel& channel);
 QList<MenuEntry> communityCardMenuEntries(const QString& role);
 // The card shows its menu button for these roles only.
 bool communityCardHasMenu(const QString& role);
+// The channel pane's menu. Codes: "rename", "avatar", "voice", "leave", "delete".
+QList<MenuEntry> paneMenuEntries(const QString& role);
 
 // ---- Reordering voice channels ---------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "features/channels/channels_screen.h"
 
-#include "core/auth/auth_controller.h"
+#include "base/async/detached.h"
 #include "design_system/overlay/app_notice.h"
 #include "design_system/widgets/app_brand_mark.h"
 #include "design_system/widgets/app_icon_button.h"
@@ -9,7 +9,11 @@
 #include "features/channels/actions/community_actions.h"
 #include "features/channels/channel_list.h"
 #include "features/channels/channel_preview.h"
-#include "features/channels/workspace_columns.h"
+#include "features/channels/active_voice_panel.h"
+#include "features/channels/channel_pane.h"
+#include "features/channels/community_chips.h"
+#include "features/channels/mobile_account_bar.h"
+#include "features/channels/server_rail.h"
 #include "features/channels/workspace_content_area.h"
 #include "features/channels/workspace_controller.h"
 #include "features/channels/workspace_landing.h"
@@ -95,7 +99,8 @@ void ChannelsScreen::chooseLayout() {
     connect(list, &ChannelList::createRequested, this, [this] { actions_->createCommunity(); });
     connect(list, &ChannelList::communityMenuChosen, this,
             [this](const QString& code, const QString& communityId) {
-              if (code == QStringLiteral("voice")) actions_->createVoiceChannel(communityId);
+              if (const CommunitySummary* community = workspace_->community(communityId))
+                runCommunityMenuEntry(*actions_, code, *community);
             });
   }
 }
@@ -122,8 +127,8 @@ QWidget* ChannelsScreen::_desktopWorkspace() {
   desktopRow_ = row;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(new ServerRail(*workspace_, /*bordered=*/true, page));
-  auto* pane = new ChannelPane(*workspace_, /*navigateToRoute=*/false, page);
+  row->addWidget(new ServerRail(*workspace_, *actions_, /*bordered=*/true, page));
+  auto* pane = new ChannelPane(*workspace_, *actions_, /*navigateToRoute=*/false, page);
   pane->setFixedWidth(264);
   row->addWidget(pane);
   row->addWidget(verticalDivider(page));
@@ -191,8 +196,8 @@ QWidget* ChannelsScreen::_compactWorkspace() {
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(new ServerRail(*workspace_, /*bordered=*/false, page));
-  row->addWidget(new ChannelPane(*workspace_, /*navigateToRoute=*/true, page), 1);
+  row->addWidget(new ServerRail(*workspace_, *actions_, /*bordered=*/false, page));
+  row->addWidget(new ChannelPane(*workspace_, *actions_, /*navigateToRoute=*/true, page), 1);
   return page;
 }
 
@@ -221,7 +226,7 @@ QWidget* ChannelsScreen::_mobileWorkspace() {
   column->addWidget(appBar);
 
   column->addWidget(bannerColumn(page));
-  auto* chips = new MobileCommunityHeader(*workspace_, page);
+  auto* chips = new MobileCommunityHeader(*workspace_, *actions_, page);
   column->addWidget(chips);
   column->addWidget(new ChannelList(*workspace_, ChannelListForm::mobile, /*navigateToRoute=*/true, page), 1);
 
@@ -229,9 +234,14 @@ QWidget* ChannelsScreen::_mobileWorkspace() {
   auto* bottomColumn = new QVBoxLayout(bottom);
   bottomColumn->setContentsMargins(12, 8, 12, 12);
   bottomColumn->setSpacing(8);
-  auto* card = new ActiveVoicePanel(*workspace_, /*compact=*/true, bottom);
-  bottomColumn->addWidget(card);
-  bottomColumn->addWidget(new MobileAccountBar(*workspace_, bottom));
+  // The card follows the voice room by itself: nothing else here is rebuilt for it.
+  bottomColumn->addWidget(new ActiveVoicePanel(
+      container_, /*compact=*/true,
+      {[this](const Channel& channel) { workspace_->pushChannelPage(channel); },
+       [this] { detached(workspace_->leaveVoiceRoom(), "leave from the voice card"); }},
+      bottom));
+  bottomColumn->addWidget(new MobileAccountBar(
+      container_, [this] { workspace_->pushPage(QStringLiteral("/settings/profile")); }, bottom));
   column->addWidget(bottom);
 
   // The owned community turns the add button from creating a community into a
@@ -251,13 +261,6 @@ QWidget* ChannelsScreen::_mobileWorkspace() {
   connect(workspace_, &WorkspaceController::listChanged, page, updateFromList);
   updateFromList();
 
-  // Only the card follows the voice room; nothing else here is rebuilt for it.
-  QPointer<QWidget> shownCard(card);
-  auto showCard = [shownCard](const VoiceRoomState& room) {
-    if (shownCard) shownCard->setVisible(activeVoiceShown(room));
-  };
-  voiceSubscription_ = container_.listen(voiceRoomProvider, showCard);
-  showCard(container_.read(voiceRoomProvider));
   return page;
 }
 

@@ -59,7 +59,6 @@ class ChannelsScreen : public QWidget {
   QPointer<WorkspaceContentArea> content_;
   QPointer<MembersPanel> members_;
   QPointer<QHBoxLayout> desktopRow_;
-  state::Subscription voiceSubscription_;
 };
 
 }  // namespace qorvel

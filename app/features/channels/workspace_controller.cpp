@@ -11,7 +11,6 @@
 #include <QUrl>
 
 namespace qorvel {
-bool activeVoiceShown(const VoiceRoomState& room) { return room.channel.has_value(); }
 
 WorkspaceController::WorkspaceController(state::Container& container, QObject* parent)
     : QObject(parent), container_(container) {
@@ -28,6 +27,12 @@ WorkspaceController::~WorkspaceController() = default;
 
 const CommunitySummary* WorkspaceController::selectedCommunity() const {
   return selectedIndex_ < 0 ? nullptr : &communities_[selectedIndex_];
+}
+
+const CommunitySummary* WorkspaceController::community(const QString& id) const {
+  for (const CommunitySummary& summary : communities_)
+    if (summary.id == id) return &summary;
+  return nullptr;
 }
 
 bool WorkspaceController::desktopWindow() const { return ResponsiveContext::isDesktop(windowClass_); }
@@ -124,11 +129,15 @@ void WorkspaceController::enterChannel(const Channel& channel, bool navigate) {
   }
   setState(state_.withSelection({channel.communityId, channel.id, channel.id}));
   persistSelection(channel.communityId, channel.id);
-  if (!navigate) return;
-  if (const auto router = container_.read(pageRouterProvider)) {
-    router->push(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(channel.id)),
-                 std::any(channel));
-  }
+  if (navigate) pushChannelPage(channel);
+}
+
+void WorkspaceController::pushPage(const QString& location, std::any extra) {
+  if (const auto router = container_.read(pageRouterProvider)) router->push(location, std::move(extra));
+}
+
+void WorkspaceController::pushChannelPage(const Channel& channel) {
+  pushPage(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(channel.id)), std::any(channel));
 }
 
 void WorkspaceController::setSelection(ChannelsScreenState::Selection selection) {

@@ -9,14 +9,12 @@
 #include <QList>
 #include <QObject>
 
+#include <any>
+
 #include <optional>
 
 namespace qorvel {
 
-struct VoiceRoomState;
-
-// The active-voice card shows while the voice room has a channel.
-bool activeVoiceShown(const VoiceRoomState& room);
 
 // The workspace's state and operations, for the life of one workspace screen.
 // It watches the channel list (its only watcher: the list is fetched when the
@@ -50,6 +48,8 @@ class WorkspaceController : public QObject {
   const QList<CommunitySummary>& communities() const { return communities_; }
   const std::optional<QString>& ownedCommunityId() const { return ownedCommunityId_; }
   const ChannelsScreenState& state() const { return state_; }
+  // The summary of a community in the current list; null when it has none.
+  const CommunitySummary* community(const QString& id) const;
   // The resolved selection; null or absent when there is none.
   const CommunitySummary* selectedCommunity() const;
   const std::optional<Channel>& focusedChannel() const { return focused_; }
@@ -80,6 +80,10 @@ class WorkspaceController : public QObject {
   QCoro::Task<void> leaveVoiceRoom();
   void setMembersPanelOpen(bool open);
   void setRailExpanded(bool expanded);
+
+  // Pushes a page ("/settings/profile", or a room's "/channels/" page with its channel).
+  void pushPage(const QString& location, std::any extra = {});
+  void pushChannelPage(const Channel& channel);
 
   // Refetches the list and waits for the new one (or its failure).
   QCoro::Task<void> refreshChannels();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/channel.h"
+
 #include <QString>
 
 class QWidget;
@@ -7,6 +9,7 @@ class QWidget;
 namespace qorvel {
 
 class WorkspaceController;
+struct CommunitySummary;
 
 // Placeholder until the community and channel actions are built: each action
 // does nothing yet.
@@ -18,6 +21,12 @@ class CommunityActions {
   void joinCommunity() {}
   void createCommunity() {}
   void createVoiceChannel(const QString& communityId) { (void)communityId; }
+  void showCommunityActions(const CommunitySummary& community) { (void)community; }
+  void renameCommunity(const CommunitySummary& community) { (void)community; }
+  void uploadCommunityAvatar(const CommunitySummary& community) { (void)community; }
+  void leaveCommunity(const CommunitySummary& community) { (void)community; }
+  void deleteCommunity(const CommunitySummary& community) { (void)community; }
+  void showInvite(const Channel& channel) { (void)channel; }
 
  private:
   [[maybe_unused]] WorkspaceController& workspace_;

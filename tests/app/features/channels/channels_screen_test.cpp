@@ -160,7 +160,7 @@ TEST_F(ChannelsScreenTest, TheMobileChipsAndVoiceCardFollowTheirConditions) {
   fetch.next = twoCommunities();
   awaitRefresh();
   EXPECT_TRUE(visible("MobileCommunityHeader"));
-  container->notifier(voiceRoomProvider).setState({twoCommunities()[1]});
+  container->notifier(voiceRoomProvider).setState(inRoom(twoCommunities()[1]));
   EXPECT_TRUE(visible("ActiveVoicePanel"));
 }
 

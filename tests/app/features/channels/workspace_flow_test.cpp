@@ -1,5 +1,9 @@
 #include "core/announcements/announcement_providers.h"
+#include "design_system/theme/app_motion.h"
+#include "features/channels/channel_pane.h"
 #include "features/channels/channels_screen.h"
+#include "features/channels/server_rail.h"
+#include "features/chat/text_channel_screen.h"
 #include "features/channels/workspace_content_area.h"
 #include "features/channels/workspace_controller.h"
 #include "platform/router/router_view.h"
@@ -89,6 +93,37 @@ TEST_F(WorkspaceFlowTest, WithoutAStoredChannelShowsTheCommunityLanding) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->contentArea()->identity() == "landing-c1"; }, 5000));
   EXPECT_EQ(container->read(userPreferencesProvider).lastCommunityId, QStringLiteral("c1"));
   EXPECT_FALSE(container->read(userPreferencesProvider).lastChannelId);
+}
+
+TEST_F(WorkspaceFlowTest, TheRailSelectsACommunityAndThePaneOpensItsTextChannel) {
+  AppMotion::setEnabled(false);
+  server.on("GET", "/api/v1/communities", ScriptedReply::json({{"data", Json::array({kDen, kLoft})}}));
+  signInToWorkspace(1300);
+  ChannelsScreen* screen = workspaceScreen();
+  ASSERT_NE(screen, nullptr);
+  auto* rail = screen->findChild<ServerRail*>();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rail->entries().size() == 2; }, 5000));
+  EXPECT_EQ(rail->entries()[0]->accessibleName(), "服务器：Den");
+  EXPECT_EQ(rail->entries()[1]->accessibleName(), "服务器：Loft");
+
+  auto* loft = screen->findChild<RailEntry*>(QStringLiteral("railEntry-c2"));
+  QTest::mouseClick(loft, Qt::LeftButton);
+  EXPECT_EQ(screen->workspace().state().selectedCommunityId, QStringLiteral("c2"));
+  auto* pane = screen->findChild<ChannelPane*>();
+  EXPECT_EQ(pane->title(), "Loft");
+  EXPECT_EQ(pane->subtitle(), "1 个频道 · 成员");
+  EXPECT_EQ(screen->contentArea()->identity(), "preview-21");  // its first text channel, previewed
+
+  auto* row = pane->findChild<QWidget*>(QStringLiteral("channelRow-21"));
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton);
+  // A text row opens on the click itself (no double-click wait).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->contentArea()->identity() == "text-21"; }, 2000));
+  EXPECT_EQ(screen->contentArea()->identity(), "text-21");
+  auto* text = qobject_cast<TextChannelScreen*>(screen->contentArea()->content());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->channel().name, "大厅");
+  AppMotion::setEnabled(true);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "features/channels/channels_screen.h"
 #include "features/channels/workspace_content_area.h"
 #include "features/channels/workspace_controller.h"
+#include "features/room/voice_room_state.h"
 #include "tests/app/features/channels/workspace_fixtures.h"
 #include "tests/support/fake_http_server.h"
 
@@ -67,6 +68,14 @@ class WorkspaceScreenFixture : public ::testing::Test {
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
     EXPECT_TRUE(screen->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+  }
+  // The voice room joined to `channel`, in `status`.
+  static VoiceRoomState inRoom(Channel channel, VoiceConnectionStatus status = VoiceConnectionStatus::connected) {
+    VoiceRoomState room;
+    room.channel = std::move(channel);
+    room.status = status;
+    room.microphoneEnabled = true;
+    return room;
   }
   // Two communities: an owned "Nightfall" (two text, two voice) and a joined "alpha squad".
   static QList<Channel> twoCommunities() {

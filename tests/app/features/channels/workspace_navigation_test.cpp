@@ -1,0 +1,288 @@
+#include "design_system/overlay/app_dialog.h"
+#include "design_system/theme/app_motion.h"
+#include "design_system/widgets/app_icon_button.h"
+#include "design_system/widgets/speaking_mic_icon.h"
+#include "features/channels/active_voice_panel.h"
+#include "features/channels/channel_pane.h"
+#include "features/channels/community_chips.h"
+#include "features/channels/mobile_account_bar.h"
+#include "features/channels/server_rail.h"
+#include "features/members/members_panel.h"
+#include "features/room/voice_room_controller.h"
+#include "tests/app/features/channels/workspace_screen_fixture.h"
+
+#include <QEnterEvent>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace qorvel::test {
+namespace {
+
+class WorkspaceNavigationTest : public WorkspaceScreenFixture {
+ protected:
+  void SetUp() override {
+    WorkspaceScreenFixture::SetUp();
+    AppMotion::setEnabled(false);
+  }
+  void TearDown() override {
+    AppMotion::setEnabled(true);
+    WorkspaceScreenFixture::TearDown();
+  }
+  template <typename T>
+  T* find(const char* name = nullptr) {
+    return name ? screen->findChild<T*>(QString::fromLatin1(name)) : screen->findChild<T*>();
+  }
+  ActiveVoicePanel* card() { return find<ActiveVoicePanel>("ActiveVoicePanel"); }
+  // The test pointer may start over the rail; take it away.
+  void leaveRail() {
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(find<ServerRail>(), &leave);
+  }
+  static ActiveVoiceView viewOf(VoiceConnectionStatus status) {
+    ActiveVoiceView view;
+    view.channel = workspaceChannel("v1", "own", "voice", "owner", "Nightfall");
+    view.channel->name = QStringLiteral("开黑");
+    view.status = status;
+    view.microphoneEnabled = true;
+    return view;
+  }
+};
+
+struct StatusRow {
+  VoiceConnectionStatus status;
+  const char* text;
+  const char* colour;  // "error", "warning" or "success"
+  bool toggles;
+};
+
+class VoiceCardStatusTest : public WorkspaceNavigationTest, public ::testing::WithParamInterface<StatusRow> {};
+
+TEST_P(VoiceCardStatusTest, ShowsTheStatusAndEnablesTheToggles) {
+  const StatusRow& row = GetParam();
+  show(1300);
+  ActiveVoicePanel* panel = card();
+  ASSERT_NE(panel, nullptr);
+  panel->render(viewOf(row.status));
+  const AppTheme& theme = AppTheme::current();
+  const QColor want = QString::fromLatin1(row.colour) == "error"     ? theme.colors.error
+                      : QString::fromLatin1(row.colour) == "warning" ? theme.semantic.warning
+                                                                     : theme.semantic.success;
+  EXPECT_EQ(panel->statusText(), QString::fromUtf8(row.text));
+  EXPECT_EQ(panel->statusColor(), want);
+  EXPECT_EQ(panel->microphoneButton()->isEnabled(), row.toggles);
+  EXPECT_EQ(panel->deafenButton()->isEnabled(), row.toggles);
+  EXPECT_TRUE(panel->leaveButton()->isEnabled());  // leaving always works
+  EXPECT_EQ(panel->leaveButton()->toolTip(), "离开语音频道");
+  EXPECT_EQ(panel->accessibleName(), QString::fromUtf8(row.text) + "，开黑");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, VoiceCardStatusTest,
+    ::testing::Values(StatusRow{VoiceConnectionStatus::idle, "未连接语音", "error", false},
+                      StatusRow{VoiceConnectionStatus::connecting, "正在连接语音", "warning", false},
+                      StatusRow{VoiceConnectionStatus::connected, "语音已连接", "success", true},
+                      StatusRow{VoiceConnectionStatus::reconnecting, "网络波动，正在重连", "warning", true},
+                      StatusRow{VoiceConnectionStatus::disconnected, "语音连接已断开", "error", false},
+                      StatusRow{VoiceConnectionStatus::error, "语音连接失败", "error", false}));
+
+TEST_F(WorkspaceNavigationTest, TheCardShowsSharingMicrophoneAndDeafenStates) {
+  show(1300);
+  ActiveVoicePanel* panel = card();
+  ActiveVoiceView view = viewOf(VoiceConnectionStatus::connected);
+  panel->render(view);
+  EXPECT_EQ(panel->statusIcon(), AppIconKind::soundWave);
+  EXPECT_EQ(panel->channelText(), "开黑");
+  EXPECT_EQ(panel->microphoneButton()->toolTip(), "关闭麦克风");
+  EXPECT_EQ(panel->deafenButton()->toolTip(), "开启闭音");
+  view.sharing = true;
+  view.microphoneEnabled = false;
+  view.deafened = true;
+  panel->render(view);
+  EXPECT_EQ(panel->statusIcon(), AppIconKind::screenShare);
+  EXPECT_EQ(panel->channelText(), "开黑 · 正在共享屏幕");
+  EXPECT_EQ(panel->microphoneButton()->toolTip(), "开启麦克风");
+  EXPECT_FALSE(panel->microphoneIcon()->micOn());
+  EXPECT_EQ(panel->deafenButton()->toolTip(), "关闭闭音");
+  EXPECT_EQ(panel->deafenButton()->iconKind(), AppIconKind::headsetOff);
+}
+
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(WorkspaceNavigationTest, ALevelChangeRepaintsOnlyTheMicrophone) {
+  fetch.next = twoCommunities();
+  show(1300);
+  container->notifier(voiceRoomProvider).setState(inRoom(twoCommunities()[1]));
+  ActiveVoicePanel* panel = card();
+  ActiveVoiceView view = viewOf(VoiceConnectionStatus::connected);
+  panel->render(view);
+  QCoreApplication::processEvents();
+  PaintCounter onCard;
+  PaintCounter onIcon;
+  PaintCounter onRail;
+  panel->installEventFilter(&onCard);
+  panel->microphoneIcon()->installEventFilter(&onIcon);
+  find<ServerRail>()->installEventFilter(&onRail);
+  view.localLevel = 0.8;
+  panel->render(view);
+  QTest::qWait(20);  // the pending updates are painted
+  EXPECT_GT(onIcon.paints, 0);
+  EXPECT_EQ(onCard.paints, 0);
+  EXPECT_EQ(onRail.paints, 0);
+  EXPECT_DOUBLE_EQ(panel->microphoneIcon()->shownFill(), 0.8);
+}
+
+TEST_F(WorkspaceNavigationTest, AVoiceRoomChangeRebuildsNeitherRailNorPane) {
+  fetch.next = twoCommunities();
+  show(1300);
+  QList<RailEntry*> before = find<ServerRail>()->entries();
+  QSignalSpy lists(&workspace(), &WorkspaceController::listChanged);
+  container->notifier(voiceRoomProvider).setState(inRoom(twoCommunities()[1]));
+  EXPECT_TRUE(card()->isVisibleTo(screen.get()));
+  EXPECT_EQ(find<ServerRail>()->entries(), before);
+  EXPECT_EQ(lists.count(), 0);
+}
+
+struct CreateRow {
+  bool owns;
+  const char* tooltip;
+  const char* label;
+  bool enabled;
+};
+
+class RailCreateTest : public WorkspaceNavigationTest, public ::testing::WithParamInterface<CreateRow> {};
+
+TEST_P(RailCreateTest, OffersCreatingUnlessACommunityIsOwned) {
+  fetch.next = GetParam().owns ? twoCommunities() : QList<Channel>{workspaceChannel("j1", "joined")};
+  show(1300);
+  leaveRail();
+  ServerRail* rail = find<ServerRail>();
+  RailAction* create = rail->createAction();
+  EXPECT_EQ(create->toolTip(), QString::fromUtf8(GetParam().tooltip));
+  EXPECT_EQ(create->isEnabled(), GetParam().enabled);
+  EXPECT_TRUE(create->label().isEmpty());
+  workspace().setRailExpanded(true);
+  EXPECT_EQ(create->label(), QString::fromUtf8(GetParam().label));
+  EXPECT_EQ(rail->joinAction()->label(), "加入服务器");
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, RailCreateTest,
+                         ::testing::Values(CreateRow{true, "已达到创建上限", "已达上限", false},
+                                           CreateRow{false, "创建私人服务器", "创建服务器", true}));
+
+TEST_F(WorkspaceNavigationTest, HoveringTheRailWidensItAndShowsTheNames) {
+  fetch.next = twoCommunities();
+  show(1300);
+  leaveRail();
+  ServerRail* rail = find<ServerRail>();
+  EXPECT_EQ(rail->width(), 72);
+  RailEntry* entry = rail->entries().front();
+  EXPECT_EQ(entry->toolTip(), "Nightfall\n我创建的 · 4 个频道\n右键或长按可管理");
+  EXPECT_EQ(entry->accessibleName(), "服务器：Nightfall");
+  EXPECT_TRUE(entry->selected());
+  EXPECT_EQ(entry->barHeight(), 32);
+  EXPECT_EQ(entry->width(), 72);  // the selection bar sits at the rail's edge
+  QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+  QCoreApplication::sendEvent(rail, &enter);
+  EXPECT_TRUE(workspace().state().railExpanded);
+  EXPECT_EQ(rail->width(), 220);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(entry->width(), 220);
+  EXPECT_TRUE(entry->toolTip().isEmpty());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(rail, &leave);
+  EXPECT_FALSE(workspace().state().railExpanded);
+  EXPECT_EQ(rail->width(), 72);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(entry->width(), 72);
+}
+
+TEST_F(WorkspaceNavigationTest, TheRailWithoutCommunitiesShowsItsHint) {
+  show(1300);
+  auto* hint = screen->findChild<QWidget*>(QStringLiteral("railNoCommunities"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->toolTip(), "还没有加入任何服务器");
+  ChannelPane* pane = find<ChannelPane>();
+  EXPECT_EQ(pane->title(), "选择一个服务器");
+  EXPECT_EQ(pane->subtitle(), "加入或创建你的游戏空间");
+  EXPECT_FALSE(pane->membersButton()->isVisibleTo(pane));
+  EXPECT_FALSE(pane->menuButton()->isVisibleTo(pane));
+  EXPECT_TRUE(find<ServerRail>()->createAction()->isEnabled());
+}
+
+TEST_F(WorkspaceNavigationTest, ThePaneHeaderAndMenuFollowTheRole) {
+  fetch.next = twoCommunities();
+  show(1300);
+  ChannelPane* pane = find<ChannelPane>();
+  EXPECT_EQ(pane->title(), "Nightfall");
+  EXPECT_EQ(pane->subtitle(), "4 个频道 · 创建者");
+  EXPECT_EQ(pane->inviteButton()->toolTip(), "邀请成员");
+  EXPECT_EQ(pane->menuEntries(), QStringList({"修改服务器名称", "更换服务器头像", "新建语音频道", "解散私人服务器"}));
+  workspace().selectCommunity(QStringLiteral("joined"));
+  EXPECT_EQ(pane->subtitle(), "2 个频道 · 成员");
+  EXPECT_EQ(pane->menuEntries(), QStringList({"退出服务器"}));
+}
+
+TEST_F(WorkspaceNavigationTest, TheMemberButtonTogglesThePanelOnDesktopAndOpensTheSheetOnCompact) {
+  fetch.next = twoCommunities();
+  show(1300);
+  AppIconButton* members = find<ChannelPane>()->membersButton();
+  EXPECT_EQ(members->toolTip(), "显示成员列表");
+  members->click();
+  EXPECT_TRUE(workspace().state().membersPanelOpen);
+  EXPECT_EQ(members->toolTip(), "隐藏成员列表");
+  EXPECT_EQ(members->iconKind(), AppIconKind::groupFilled);
+  EXPECT_NE(find<MembersPanel>("MembersPanel"), nullptr);
+
+  resize(900);
+  members = find<ChannelPane>()->membersButton();
+  EXPECT_EQ(members->toolTip(), "隐藏成员列表");  // the flag stays and still shows
+  members->click();
+  EXPECT_TRUE(workspace().state().membersPanelOpen);
+  auto* sheet = screen->window()->findChild<AppDialog*>(QStringLiteral("membersSheet"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->bottomSheet());
+  auto* inSheet = sheet->findChild<MembersPanel*>();
+  ASSERT_NE(inSheet, nullptr);
+  EXPECT_EQ(inSheet->communityId(), "own");
+  EXPECT_EQ(sheet->height(), qRound(screen->height() * 0.78));
+}
+
+TEST_F(WorkspaceNavigationTest, MobileChipsSelectAndTheAccountBarNamesTheUser) {
+  fetch.next = twoCommunities();
+  show(500);
+  auto* header = find<MobileCommunityHeader>();
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(header->chips().size(), 2);
+  EXPECT_EQ(header->joinButton()->toolTip(), "通过频道码加入");
+  auto* joined = screen->findChild<CommunityChip*>(QStringLiteral("chip-joined"));
+  ASSERT_NE(joined, nullptr);
+  EXPECT_FALSE(joined->selected());
+  joined->click();
+  EXPECT_EQ(workspace().state().selectedCommunityId, QStringLiteral("joined"));
+  EXPECT_TRUE(screen->findChild<CommunityChip*>(QStringLiteral("chip-joined"))->selected());
+  auto* bar = find<MobileAccountBar>();
+  EXPECT_EQ(bar->nickname(), "用户");  // no user signed in here
+  EXPECT_EQ(bar->settingsButton()->toolTip(), "打开设置");
+}
+
+TEST_F(WorkspaceNavigationTest, LeavingFromThePaneCardReturnsToThePreview) {
+  fetch.next = twoCommunities();
+  show(1300);
+  const Channel room = twoCommunities()[1];
+  container->notifier(voiceRoomProvider).setState(inRoom(room));
+  workspace().enterChannel(room, false);
+  EXPECT_EQ(screen->contentArea()->identity(), "voice-v1");
+  card()->leaveButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->contentArea()->identity() == "preview-v1"; }, 2000));
+  EXPECT_FALSE(card()->isVisibleTo(screen.get()));
+}
+
+}  // namespace
+}  // namespace qorvel::test

@@ -15,6 +15,7 @@
 #include "features/channels/channel_list_rules.h"
 #include "features/channels/channel_preview.h"
 #include "features/channels/channel_section.h"
+#include "features/channels/community_glyph.h"
 #include "features/channels/channels_provider.h"
 #include "features/channels/workspace_controller.h"
 #include "features/room/voice_room_controller.h"
@@ -31,43 +32,6 @@
 
 namespace qorvel {
 
-namespace {
-
-// The community's picture in the mobile card: its initial on a rounded square.
-class CardGlyph : public QWidget {
- public:
-  CardGlyph(int size, QWidget* parent) : QWidget(parent), size_(size) {
-    setFixedSize(size, size);
-  }
-  void setName(const QString& name) {
-    name_ = name;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ElementColors c = elementColors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c.line, 1));
-    p.setBrush(elementTheme(this).surfaces.panel);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    const QString trimmed = name_.trimmed();
-    const QString letter = trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
-    QFont font = kText.titleMedium.font();
-    font.setPixelSize(qRound(size_ * 0.38));
-    p.setFont(font);
-    p.setPen(c.onSurface);
-    p.drawText(rect(), Qt::AlignCenter, letter);
-  }
-
- private:
-  int size_;
-  QString name_;
-};
-
-}  // namespace
-
 struct ChannelList::Block {
   QString communityId;
   QString role;
@@ -75,7 +39,7 @@ struct ChannelList::Block {
   QWidget* card = nullptr;
   QLabel* cardName = nullptr;
   QLabel* cardSubtitle = nullptr;
-  CardGlyph* cardGlyph = nullptr;
+  CommunityGlyph* cardGlyph = nullptr;
   TileIconButton* cardMenu = nullptr;
   ChannelSection* text = nullptr;
   ChannelSection* voice = nullptr;
@@ -277,7 +241,7 @@ void ChannelList::showBlocks(const QList<Channel>& channels) {
     if (block->card) {
       block->cardName->setText(data.communityName);
       block->cardSubtitle->setText(communityCardSubtitle(data.channelCount, data.role));
-      block->cardGlyph->setName(data.communityName);
+      block->cardGlyph->setCommunity(data.communityName, data.avatarUrl);
       block->cardMenu->setVisible(communityCardHasMenu(data.role));
     }
     QList<ChannelTile*> text, voice;
@@ -345,15 +309,14 @@ void ChannelList::openPreviewSheet(const Channel& channel) {
 }
 
 QWidget* ChannelList::communityCard(Block& block, const QString& name, const QString& subtitle,
-                                    const QString& role, const std::optional<QString>&) {
+                                    const QString& role, const std::optional<QString>& avatarUrl) {
   auto* card = new QFrame(block.widget);
   card->setObjectName(QStringLiteral("communityCard"));
   card->setProperty("card", true);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(12, 10, 6, 10);
   row->setSpacing(12);
-  block.cardGlyph = new CardGlyph(40, card);
-  block.cardGlyph->setName(name);
+  block.cardGlyph = new CommunityGlyph(name, avatarUrl, /*selected=*/false, 40, card);
   row->addWidget(block.cardGlyph);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace qorvel {
@@ -44,45 +45,63 @@ QLabel* paneLabel(const QFont& font, bool muted, QWidget* parent) {
 
 // ---- PullToRefresh ---------------------------------------------------------
 
-PullToRefresh::PullToRefresh(QWidget* content, std::function<QCoro::Task<void>()> onRefresh, QWidget* parent)
-    : QWidget(parent), onRefresh_(std::move(onRefresh)) {
+PullToRefresh::PullToRefresh(QAbstractScrollArea* list, std::function<QCoro::Task<void>()> onRefresh,
+                             QWidget* parent)
+    : QWidget(parent), list_(list), onRefresh_(std::move(onRefresh)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   spinner_ = new AppProgressSpinner(20, 2.5, this);
   spinner_->hide();
   column->addWidget(spinner_, 0, Qt::AlignHCenter);
-  content->setParent(this);
-  column->addWidget(content, 1);
+  list_->setParent(this);
+  column->addWidget(list_, 1);
+  list_->viewport()->installEventFilter(this);
 }
 
-void PullToRefresh::wheelEvent(QWheelEvent* event) {
-  // Only what the list left over reaches here: turning up past its top.
-  const int dy = event->angleDelta().y();
-  if (dy <= 0) {
-    wheel_ = 0;
-    return;
+bool PullToRefresh::atTop() const {
+  const QScrollBar* bar = list_->verticalScrollBar();
+  return bar->value() == bar->minimum();
+}
+
+bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Wheel: {
+      // Seen before the list scrolls: a turn up counts only from the top.
+      const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      if (dy <= 0 || !atTop()) {
+        wheel_ = 0;
+        break;
+      }
+      wheel_ += dy;
+      if (wheel_ >= kWheelThreshold) {
+        wheel_ = 0;
+        pull();
+      }
+      break;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* press = static_cast<QMouseEvent*>(event);
+      if (press->button() == Qt::LeftButton && atTop()) dragStart_ = qRound(press->position().y());
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* move = static_cast<QMouseEvent*>(event);
+      if (dragStart_ && qRound(move->position().y()) - *dragStart_ >= kDragThreshold) {
+        dragStart_.reset();
+        pull();
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      dragStart_.reset();
+      break;
+    default:
+      break;
   }
-  wheel_ += dy;
-  if (wheel_ >= kWheelThreshold) {
-    wheel_ = 0;
-    pull();
-  }
-  event->accept();
+  return QWidget::eventFilter(watched, event);
 }
-
-void PullToRefresh::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragStart_ = qRound(event->position().y());
-}
-
-void PullToRefresh::mouseMoveEvent(QMouseEvent* event) {
-  if (dragStart_ && qRound(event->position().y()) - *dragStart_ >= kDragThreshold) {
-    dragStart_.reset();
-    pull();
-  }
-}
-
-void PullToRefresh::mouseReleaseEvent(QMouseEvent*) { dragStart_.reset(); }
 
 void PullToRefresh::pull() {
   if (refreshing_) return;

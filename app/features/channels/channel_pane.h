@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractScrollArea;
 class QLabel;
 class QMenu;
 
@@ -23,8 +24,9 @@ class CommunityActions;
 class WorkspaceController;
 struct CommunitySummary;
 
-// Wraps a list so that a pull past its top (a wheel turned up that the list did
-// not use, or a drag down) runs a refresh, once at a time.
+// Wraps a scrolling list so that a pull past its top (a wheel turned up while the
+// list stands at its top, or a drag down on it there) runs a refresh, once at a time.
+// It watches the list's viewport, so the list keeps its own wheel and clicks.
 class PullToRefresh : public QWidget {
   Q_OBJECT
 
@@ -33,19 +35,18 @@ class PullToRefresh : public QWidget {
   static constexpr int kWheelThreshold = 240;
   static constexpr int kDragThreshold = 64;
 
-  PullToRefresh(QWidget* content, std::function<QCoro::Task<void>()> onRefresh, QWidget* parent = nullptr);
+  PullToRefresh(QAbstractScrollArea* list, std::function<QCoro::Task<void>()> onRefresh, QWidget* parent = nullptr);
   bool refreshing() const { return refreshing_; }
 
  protected:
-  void wheelEvent(QWheelEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool atTop() const;
   void pull();
   QCoro::Task<void> run();
 
+  QAbstractScrollArea* list_;
   std::function<QCoro::Task<void>()> onRefresh_;
   AppProgressSpinner* spinner_;
   int wheel_ = 0;

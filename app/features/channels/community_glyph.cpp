@@ -37,10 +37,24 @@ CommunityGlyph::CommunityGlyph(QString name, std::optional<QString> avatarUrl, b
     selection_ = v.toDouble();
     update();
   });
+  loadAvatar();
+}
+
+void CommunityGlyph::loadAvatar() {
+  image_ = QImage();
   if (avatarUrl_ && avatarHasImage(*avatarUrl_)) {
     const qreal ratio = devicePixelRatioF();
-    loadPicture(this, QUrl(*avatarUrl_), QSize(qRound(size * ratio), qRound(size * ratio)), &image_);
+    loadPicture(this, QUrl(*avatarUrl_), QSize(qRound(size_ * ratio), qRound(size_ * ratio)), &image_);
   }
+}
+
+void CommunityGlyph::setCommunity(const QString& name, const std::optional<QString>& avatarUrl) {
+  name_ = name;
+  if (avatarUrl != avatarUrl_) {
+    avatarUrl_ = avatarUrl;
+    loadAvatar();
+  }
+  update();
 }
 
 void CommunityGlyph::setSelected(bool selected) {

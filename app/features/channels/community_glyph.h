@@ -18,6 +18,8 @@ class CommunityGlyph : public QWidget {
   CommunityGlyph(QString name, std::optional<QString> avatarUrl, bool selected, int size, QWidget* parent = nullptr);
 
   void setSelected(bool selected);
+  // Another name or picture (the picture is loaded again only when its address changed).
+  void setCommunity(const QString& name, const std::optional<QString>& avatarUrl);
   bool selected() const { return selected_; }
   QString initial() const;
 
@@ -25,6 +27,8 @@ class CommunityGlyph : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void loadAvatar();
+
   QString name_;
   std::optional<QString> avatarUrl_;
   bool selected_;

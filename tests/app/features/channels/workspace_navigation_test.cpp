@@ -1,8 +1,10 @@
+#include "core/announcements/announcement_providers.h"
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/theme/app_motion.h"
 #include "design_system/widgets/app_icon_button.h"
 #include "design_system/widgets/speaking_mic_icon.h"
 #include "features/channels/active_voice_panel.h"
+#include "features/channels/channel_list.h"
 #include "features/channels/channel_pane.h"
 #include "features/channels/community_chips.h"
 #include "features/channels/mobile_account_bar.h"
@@ -12,6 +14,8 @@
 #include "tests/app/features/channels/workspace_screen_fixture.h"
 
 #include <QEnterEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -270,6 +274,66 @@ TEST_F(WorkspaceNavigationTest, MobileChipsSelectAndTheAccountBarNamesTheUser) {
   auto* bar = find<MobileAccountBar>();
   EXPECT_EQ(bar->nickname(), "用户");  // no user signed in here
   EXPECT_EQ(bar->settingsButton()->toolTip(), "打开设置");
+}
+
+TEST_F(WorkspaceNavigationTest, PullingPastTheListsTopRefetchesTheListAnnouncementsAndVersion) {
+  int announcements = 0;
+  int versions = 0;
+  container = std::make_unique<state::Container>(std::vector<state::Override>{
+      fetch.override(),
+      scratch.override(),
+      updateCheckProvider.overrideWithValue(std::nullopt),
+      activeAnnouncementsProvider.overrideWith([&](state::Ref) -> QCoro::Task<QList<PlatformAnnouncement>> {
+        ++announcements;
+        co_return QList<PlatformAnnouncement>{};
+      }),
+      appVersionInfoProvider.overrideWith([&](state::Ref) -> QCoro::Task<AppVersionInfo> {
+        ++versions;
+        co_return AppVersionInfo{};
+      }),
+  });
+  // The version has no reader of its own on this screen; stand in for the update check.
+  const state::Subscription version = container->listen(appVersionInfoProvider, [](const auto&) {});
+  fetch.next = twoCommunities();
+  show(1300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return announcements == 1 && versions == 1; }, 2000));
+  const int fetches = fetch.fetches;
+  ChannelPane* pane = find<ChannelPane>();
+  auto* list = pane->findChild<ChannelList*>();
+  ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+  // A wheel turned down scrolls the list (or nothing): no refresh.
+  auto wheel = [&](int dy) {
+    const QPointF at(20, 20);
+    QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &event);
+  };
+  wheel(-240);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetch.fetches, fetches);
+  // Two notches up past the top: one refresh of all three.
+  wheel(120);
+  wheel(120);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->pull()->refreshing() && fetch.fetches == fetches + 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return announcements == 2 && versions == 2; }, 2000));
+  EXPECT_EQ(pane->title(), "Nightfall");
+
+  // A drag down from the top does the same; a short one does nothing.
+  QWidget* viewport = list->viewport();
+  auto drag = [&](int dy) {
+    const QPoint from(40, 10);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, dy)), viewport->mapToGlobal(QPointF(from + QPoint(0, dy))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, dy));
+  };
+  drag(20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fetch.fetches, fetches + 1);
+  drag(80);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->pull()->refreshing() && fetch.fetches == fetches + 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return announcements == 3 && versions == 3; }, 2000));
 }
 
 TEST_F(WorkspaceNavigationTest, LeavingFromThePaneCardReturnsToThePreview) {

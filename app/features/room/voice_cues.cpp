@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
@@ -105,6 +106,10 @@ std::optional<VoiceCue> VoiceCues::sounding() {
 QCoro::Task<void> VoiceCues::play(VoiceCue cue, VoiceCuePlayOptions options) {
   try {
     CueState& state = cueState();
+    // The first cue starts the audio back-end, which connects to the sound server
+    // on this thread; the screen that comes with it (the sign-in screen after the
+    // start-up leave) paints first.
+    if (!state.player) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!state.ready) makeReady();
     const QByteArray bytes = state.sounds.value(cue);
     if (bytes.isEmpty()) co_return;

@@ -42,14 +42,13 @@ class WorkspaceNavigationTest : public WorkspaceScreenFixture {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(find<ServerRail>(), &leave);
   }
-  static ActiveVoiceView viewOf(VoiceConnectionStatus status) {
-    ActiveVoiceView view;
-    view.channel = workspaceChannel("v1", "own", "voice", "owner", "Nightfall");
-    view.channel->name = QStringLiteral("开黑");
-    view.status = status;
-    view.microphoneEnabled = true;
-    return view;
+  // The voice room as the controller publishes it: joined to "开黑", microphone on.
+  static VoiceRoomState roomIn(VoiceConnectionStatus status) {
+    Channel channel = workspaceChannel("v1", "own", "voice", "owner", "Nightfall");
+    channel.name = QStringLiteral("开黑");
+    return inRoom(channel, status);
   }
+  void publish(const VoiceRoomState& room) { container->notifier(voiceRoomProvider).setState(room); }
 };
 
 struct StatusRow {
@@ -66,7 +65,8 @@ TEST_P(VoiceCardStatusTest, ShowsTheStatusAndEnablesTheToggles) {
   show(1300);
   ActiveVoicePanel* panel = card();
   ASSERT_NE(panel, nullptr);
-  panel->render(viewOf(row.status));
+  publish(roomIn(row.status));
+  EXPECT_EQ(panel->isVisibleTo(screen.get()), row.status != VoiceConnectionStatus::idle);
   const AppTheme& theme = AppTheme::current();
   const QColor want = QString::fromLatin1(row.colour) == "error"     ? theme.colors.error
                       : QString::fromLatin1(row.colour) == "warning" ? theme.semantic.warning
@@ -92,22 +92,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkspaceNavigationTest, TheCardShowsSharingMicrophoneAndDeafenStates) {
   show(1300);
   ActiveVoicePanel* panel = card();
-  ActiveVoiceView view = viewOf(VoiceConnectionStatus::connected);
-  panel->render(view);
+  VoiceRoomState room = roomIn(VoiceConnectionStatus::connected);
+  publish(room);
   EXPECT_EQ(panel->statusIcon(), AppIconKind::soundWave);
   EXPECT_EQ(panel->channelText(), "开黑");
   EXPECT_EQ(panel->microphoneButton()->toolTip(), "关闭麦克风");
+  EXPECT_TRUE(panel->microphoneIcon()->micOn());
   EXPECT_EQ(panel->deafenButton()->toolTip(), "开启闭音");
-  view.sharing = true;
-  view.microphoneEnabled = false;
-  view.deafened = true;
-  panel->render(view);
+  room.screenSharing = true;
+  room.microphoneEnabled = false;
+  room.deafened = true;
+  publish(room);
   EXPECT_EQ(panel->statusIcon(), AppIconKind::screenShare);
   EXPECT_EQ(panel->channelText(), "开黑 · 正在共享屏幕");
   EXPECT_EQ(panel->microphoneButton()->toolTip(), "开启麦克风");
   EXPECT_FALSE(panel->microphoneIcon()->micOn());
   EXPECT_EQ(panel->deafenButton()->toolTip(), "关闭闭音");
   EXPECT_EQ(panel->deafenButton()->iconKind(), AppIconKind::headsetOff);
+}
+
+TEST_F(WorkspaceNavigationTest, TheDeafenButtonRunsTheRoomsToggleOnlyWhileItWorks) {
+  show(1300);
+  ActiveVoicePanel* panel = card();
+  publish(roomIn(VoiceConnectionStatus::disconnected));
+  QTest::mouseClick(panel->deafenButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(container->read(voiceRoomProvider).deafened);
+  publish(roomIn(VoiceConnectionStatus::reconnecting));
+  QTest::mouseClick(panel->deafenButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return container->read(voiceRoomProvider).deafened; }, 2000));
+  EXPECT_EQ(panel->deafenButton()->toolTip(), "关闭闭音");
 }
 
 // Counts the paints a widget gets.
@@ -122,10 +136,9 @@ struct PaintCounter : QObject {
 TEST_F(WorkspaceNavigationTest, ALevelChangeRepaintsOnlyTheMicrophone) {
   fetch.next = twoCommunities();
   show(1300);
-  container->notifier(voiceRoomProvider).setState(inRoom(twoCommunities()[1]));
+  VoiceRoomState room = roomIn(VoiceConnectionStatus::connected);
+  publish(room);
   ActiveVoicePanel* panel = card();
-  ActiveVoiceView view = viewOf(VoiceConnectionStatus::connected);
-  panel->render(view);
   QCoreApplication::processEvents();
   PaintCounter onCard;
   PaintCounter onIcon;
@@ -133,13 +146,18 @@ TEST_F(WorkspaceNavigationTest, ALevelChangeRepaintsOnlyTheMicrophone) {
   panel->installEventFilter(&onCard);
   panel->microphoneIcon()->installEventFilter(&onIcon);
   find<ServerRail>()->installEventFilter(&onRail);
-  view.localLevel = 0.8;
-  panel->render(view);
+  room.localAudioLevel = 0.8;
+  publish(room);
   QTest::qWait(20);  // the pending updates are painted
   EXPECT_GT(onIcon.paints, 0);
   EXPECT_EQ(onCard.paints, 0);
   EXPECT_EQ(onRail.paints, 0);
   EXPECT_DOUBLE_EQ(panel->microphoneIcon()->shownFill(), 0.8);
+  // Anything else the card shows redraws it.
+  room.deafened = true;
+  publish(room);
+  QTest::qWait(20);
+  EXPECT_GT(onCard.paints, 0);
 }
 
 TEST_F(WorkspaceNavigationTest, AVoiceRoomChangeRebuildsNeitherRailNorPane) {

@@ -275,6 +275,11 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(6, 13), QPointF(12, 19));
       p.drawLine(QPointF(18, 13), QPointF(12, 19));
       break;
+    case AppIconKind::arrowBack:
+      p.drawLine(QPointF(19.5, 12), QPointF(5, 12));
+      p.drawLine(QPointF(11.5, 5.5), QPointF(5, 12));
+      p.drawLine(QPointF(11.5, 18.5), QPointF(5, 12));
+      break;
     case AppIconKind::clock:
       p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
       p.drawLine(QPointF(12, 7.5), QPointF(12, 12));

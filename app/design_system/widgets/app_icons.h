@@ -35,6 +35,7 @@ enum class AppIconKind {
   personAdd,
   pin,
   arrowDown,
+  arrowBack,
   clock,
   reply,
   image,

@@ -19,13 +19,15 @@ namespace {
 constexpr int kHoverMs = 140;
 constexpr int kLongPressMs = 500;
 constexpr int kInset = 16;
-constexpr int kSpacing = 6;  // half the gap QListView puts around every row edge
+constexpr int kSpacing = 6;  // QListView puts this around every row edge: half the gap
 
 }  // namespace
 
 MessageListView::MessageListView(MessageListModel* model, MessageImages* images, QWidget* parent)
     : QListView(parent), model_(model), images_(images) {
   setObjectName(QStringLiteral("MessageList"));
+  // No panel, frame or padding of the item views' style: the rows sit on the page.
+  setProperty("flat", true);
   delegate_ = new MessageRowDelegate(images, this);
   delegate_->devicePixelRatio = devicePixelRatioF();
   delegate_->appearProgress = [this](const QString& id) { return appearProgress(id); };
@@ -44,7 +46,7 @@ MessageListView::MessageListView(MessageListModel* model, MessageImages* images,
   setResizeMode(QListView::Adjust);
   setLayoutMode(QListView::SinglePass);
   // The gap between rows is part of each row; the list's inset is the margin around it.
-  setViewportMargins(kInset - kSpacing, kInset - kSpacing, kInset - kSpacing, 0);
+  setViewportMargins(kInset - kSpacing, kInset - kSpacing, kInset - kSpacing, kInset - kSpacing);
   setSpacing(kSpacing);
   setMouseTracking(true);
   viewport()->setAutoFillBackground(false);

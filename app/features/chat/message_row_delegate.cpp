@@ -284,7 +284,8 @@ MessageRowLayout MessageRowDelegate::layout(const ChatMessage& m, int width) con
   }
   const int bottom = std::max(y, kPad + kAvatar) + kPad;
   l.card = QRect(0, 0, width, bottom);
-  l.height = bottom + kGap;
+  // The gap between rows is the list's spacing.
+  l.height = bottom;
   return l;
 }
 

@@ -78,7 +78,6 @@ class MessageRowDelegate : public QAbstractItemDelegate {
   static constexpr int kImageMaxWidth = 420;
   static constexpr int kImageMaxHeight = 320;
   static constexpr int kImageDecodeWidth = 1280;
-  static constexpr int kGap = 12;
 
   explicit MessageRowDelegate(MessageImages* images, QObject* parent = nullptr);
 

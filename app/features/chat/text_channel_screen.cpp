@@ -187,6 +187,14 @@ QAbstractButton* TextChannelScreen::imageButton() const {
 QAbstractButton* TextChannelScreen::jumpButton() const {
   return jump_;
 }
+QAbstractButton* TextChannelScreen::backButton() const {
+  return back_;
+}
+
+void TextChannelScreen::setBackAction(std::function<void()> back) {
+  backAction_ = std::move(back);
+  back_->setVisible(bool(backAction_));
+}
 
 QString TextChannelScreen::areaShown() const {
   QWidget* shown = areaStack_->currentWidget();
@@ -204,7 +212,19 @@ QWidget* TextChannelScreen::buildTitleBar() {
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 0, 8, 0);
-  row->addSpacing(44);
+  // The back button's place stays taken without it, so the title stays centred.
+  auto* lead = new QWidget(bar);
+  lead->setFixedWidth(44);
+  auto* leadRow = new QHBoxLayout(lead);
+  leadRow->setContentsMargins(0, 0, 0, 0);
+  back_ = iconButton(AppIconKind::arrowBack, QStringLiteral("返回"), lead);
+  back_->setObjectName(QStringLiteral("BackButton"));
+  back_->hide();
+  connect(back_, &QToolButton::clicked, this, [this] {
+    if (backAction_) backAction_();
+  });
+  leadRow->addWidget(back_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  row->addWidget(lead);
   row->addStretch(1);
   auto* tag = new QLabel(bar);
   tag->setObjectName(QStringLiteral("TitleTag"));

@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
+
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
@@ -41,6 +43,8 @@ class TextChannelScreen : public QFrame {
   ~TextChannelScreen() override;
 
   const Channel& channel() const { return channel_; }
+  // On a page of its own the title bar leads with a back button that runs `back`.
+  void setBackAction(std::function<void()> back);
   // Pictures come from this loader instead of the shared one (tests).
   void setImageLoader(ImageLoader* loader);
 
@@ -50,6 +54,7 @@ class TextChannelScreen : public QFrame {
   QAbstractButton* sendButton() const;
   QAbstractButton* imageButton() const;
   QAbstractButton* jumpButton() const;
+  QAbstractButton* backButton() const;
   bool jumpShown() const { return showJumpToLatest_; }
   QWidget* errorBanner() const { return errorBanner_; }
   QWidget* pinnedBanner() const { return pinnedBanner_; }
@@ -98,6 +103,8 @@ class TextChannelScreen : public QFrame {
   MessageListModel* model_ = nullptr;
   MessageListView* list_ = nullptr;
   QLabel* title_ = nullptr;
+  QToolButton* back_ = nullptr;
+  std::function<void()> backAction_;
   QToolButton* search_ = nullptr;
   QFrame* errorBanner_ = nullptr;
   QLabel* errorText_ = nullptr;

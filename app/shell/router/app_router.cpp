@@ -46,8 +46,14 @@ std::vector<Route> appRoutes(state::Container& c) {
        {{":channelId",
          [container](const RouteState& s) -> std::unique_ptr<QWidget> {
            Channel channel = channelForRoute(*container, s);
-           if (channel.type == QStringLiteral("text"))
-             return std::make_unique<TextChannelScreen>(*container, std::move(channel));
+           if (channel.type == QStringLiteral("text")) {
+             auto screen = std::make_unique<TextChannelScreen>(*container, std::move(channel));
+             // A page pushed over the workspace: back returns to it.
+             screen->setBackAction([container] {
+               if (const auto router = container->read(pageRouterProvider)) router->pop();
+             });
+             return screen;
+           }
            return std::make_unique<RoomScreen>(*container, std::move(channel));
          },
          {}}}},

@@ -1,15 +1,7 @@
 #include "features/chat/text_channel_controller.h"
 
-#include "core/api/api_providers.h"
-#include "core/auth/auth_controller.h"
-#include "core/realtime/realtime_endpoints_provider.h"
-#include "features/channels/channels_provider.h"
-
+#include "tests/app/support/text_channel_fixture.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_http_server.h"
-#include "tests/support/fake_pusher_server.h"
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qorvel::testing::awaitTask;
-using test::FakeHttpServer;
-using test::FakePusherServer;
 using test::ScriptedReply;
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  return QTest::qWaitFor(condition, timeoutMs);
-}
 
 Json messageJson(const QString& id, const QString& channel, const QString& body,
                  std::optional<QString> clientId = std::nullopt) {
@@ -44,93 +30,32 @@ Channel channelWithId(const QString& id) {
   return c;
 }
 
-// Signed in as "Ann" without restoring anything.
-class SignedInAuth : public AuthController {
- public:
-  AuthState build() override {
-    AuthState s;
-    s.status = AuthStatus::signedIn;
-    AppUser user;
-    user.id = "u1";
-    user.nickname = "Ann";
-    s.user = user;
-    return s;
-  }
-};
-
-class TextChannelControllerTest : public ::testing::Test {
+class TextChannelControllerTest : public test::TextChannelFixture {
  protected:
-  TextChannelControllerTest()
-      : container({
-            apiSessionProvider.overrideWith([](state::Ref&) {
-              auto session = std::make_shared<ApiSession>();
-              session->token = "tok";
-              return session;
-            }),
-            apiClientProvider.overrideWith([this](state::Ref&) {
-              return std::make_shared<ApiClient>([] { return std::optional<QString>("tok"); },
-                                                 [](const QString&) {},
-                                                 http.url("/api/v1").toString());
-            }),
-            authProvider.overrideWith([] { return std::make_unique<SignedInAuth>(); }),
-            realtimeEndpointsProvider.overrideWithValue(ChatRealtimeClient::Endpoints{
-                .socketUrl = QUrl(pusher.origin().toString() + "/app/test-key"),
-                .authorizationUrl = http.url("/broadcasting/auth"),
-                .reconnectDelay = 10ms}),
-            // Every rebuild after the first is a refetch asked for by the read marker.
-            channelsProvider.overrideWith([this](state::Ref) -> QCoro::Task<QList<Channel>> {
-              ++channelListFetches;
-              co_return QList<Channel>{};
-            }),
-        }) {
+  TextChannelControllerTest() {
+    // Every build of the channel list after the first is a refetch asked for by the read marker.
     channelsWatch = container.listen(channelsProvider, [](const auto&) {});
-    http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "test-key:sig"}}));
-    for (const char* id : {"c1", "c2"}) {
-      const QByteArray base = QByteArray("/api/v1/channels/") + id;
-      http.on("GET", base + "/messages/pinned", ScriptedReply::json({{"data", Json::array()}}));
-      http.on("PUT", base + "/read", ScriptedReply::empty());
-    }
+    for (const char* id : {"c1", "c2"}) serveChannel(id);
   }
 
-  TextChannelController& controller() { return container.notifier(textChannelProvider); }
-  TextChannelState state() { return container.read(textChannelProvider); }
   QStringList ids() { return state().messages.ids(); }
 
-  // Newest first, as the server sends them.
   void scriptPage(const QString& channel, const QStringList& idsOldestFirst,
                   std::optional<QString> cursor = std::nullopt,
                   std::chrono::milliseconds delay = 0ms) {
-    Json data = Json::array();
-    for (auto it = idsOldestFirst.crbegin(); it != idsOldestFirst.crend(); ++it) {
-      data.push_back(messageJson(*it, channel, "body " + *it));
-    }
-    Json body{{"data", data}};
-    if (cursor) body["next_cursor"] = cursor->toStdString();
-    http.on("GET", ("/api/v1/channels/" + channel + "/messages").toUtf8(),
-            ScriptedReply::json(body).withDelay(delay));
+    std::vector<Json> page;
+    for (const QString& id : idsOldestFirst) page.push_back(messageJson(id, channel, "body " + id));
+    scriptMessages(channel, page, cursor, delay);
   }
 
   void openSubscribed(const QString& channel, const QStringList& messageIds) {
     scriptPage(channel, messageIds);
     awaitTask(controller().open(channelWithId(channel)));
-    ASSERT_TRUE(waitFor([&] {
-      return pusher.connectionCount() > 0 &&
-             pusher.lastConnection().channels.contains("private-channels." + channel);
-    }));
-  }
-
-  int requestsTo(const QByteArray& verb, const QString& path) const {
-    int n = 0;
-    for (const auto& r : http.requests()) n += (r.verb == verb && r.path == path) ? 1 : 0;
-    return n;
+    waitSubscribed(channel);
   }
 
   int readMarkerMoves() const { return channelListFetches - 1; }
 
-  FakeHttpServer http;
-  FakePusherServer pusher;
-  int channelListFetches = 0;
-  state::Container container;
   state::Subscription channelsWatch;
 };
 

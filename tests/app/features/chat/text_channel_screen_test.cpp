@@ -1,19 +1,14 @@
 #include "features/chat/text_channel_screen.h"
 
-#include "core/api/api_providers.h"
-#include "core/auth/auth_controller.h"
 #include "core/images/image_file_picker.h"
-#include "core/realtime/realtime_endpoints_provider.h"
 #include "design_system/theme/app_theme.h"
-#include "features/channels/channels_provider.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_list_view.h"
 #include "features/chat/message_row_delegate.h"
 #include "features/chat/text_channel_controller.h"
 #include "tests/app/support/image_fixtures.h"
+#include "tests/app/support/text_channel_fixture.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_http_server.h"
-#include "tests/support/fake_pusher_server.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -30,13 +25,7 @@ namespace qorvel {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FakeHttpServer;
-using test::FakePusherServer;
 using test::ScriptedReply;
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-  return QTest::qWaitFor(condition, timeoutMs);
-}
 
 Json messageJson(const QString& id, const QString& body, std::optional<QString> clientId = {}) {
   Json m{{"id", id.toStdString()},
@@ -47,19 +36,6 @@ Json messageJson(const QString& id, const QString& body, std::optional<QString> 
   if (clientId) m["client_id"] = clientId->toStdString();
   return m;
 }
-
-class SignedIn : public AuthController {
- public:
-  AuthState build() override {
-    AuthState s;
-    s.status = AuthStatus::signedIn;
-    AppUser user;
-    user.id = "u1";
-    user.nickname = "Ann";
-    s.user = user;
-    return s;
-  }
-};
 
 // Picks one file the test wrote.
 class FixedPicker : public ImageFilePicker {
@@ -74,48 +50,21 @@ class FixedPicker : public ImageFilePicker {
   QString path_;
 };
 
-class TextChannelScreenTest : public ::testing::Test {
+class TextChannelScreenTest : public test::TextChannelFixture {
  protected:
   TextChannelScreenTest()
-      : container({
-            apiSessionProvider.overrideWith([](state::Ref&) {
-              auto session = std::make_shared<ApiSession>();
-              session->token = "tok";
-              return session;
-            }),
-            apiClientProvider.overrideWith([this](state::Ref&) {
-              return std::make_shared<ApiClient>([] { return std::optional<QString>("tok"); },
-                                                 [](const QString&) {},
-                                                 http.url("/api/v1").toString());
-            }),
-            authProvider.overrideWith([] { return std::make_unique<SignedIn>(); }),
-            realtimeEndpointsProvider.overrideWithValue(ChatRealtimeClient::Endpoints{
-                .socketUrl = QUrl(pusher.origin().toString() + "/app/test-key"),
-                .authorizationUrl = http.url("/broadcasting/auth"),
-                .reconnectDelay = 10ms}),
-            channelsProvider.overrideWith(
-                [](state::Ref) -> QCoro::Task<QList<Channel>> { co_return QList<Channel>{}; }),
-            imageFilePickerProvider.overrideWith([this](state::Ref&) {
-              return std::shared_ptr<ImageFilePicker>(std::make_shared<FixedPicker>(imagePath));
-            }),
-        }) {
-    http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "test-key:sig"}}));
-    http.on("GET", "/api/v1/channels/c1/messages/pinned",
-            ScriptedReply::json({{"data", Json::array()}}));
-    http.on("PUT", "/api/v1/channels/c1/read", ScriptedReply::empty());
+      : TextChannelFixture({imageFilePickerProvider.overrideWith([this](state::Ref&) {
+          return std::shared_ptr<ImageFilePicker>(std::make_shared<FixedPicker>(imagePath));
+        })}) {
+    serveChannel("c1");
     channel.id = "c1";
     channel.type = "text";
     channel.name = "闲聊";
   }
 
-  // Oldest first; the server sends newest first.
   void scriptPage(const std::vector<Json>& oldestFirst, std::optional<QString> cursor = {},
                   std::chrono::milliseconds delay = 0ms) {
-    Json data = Json::array();
-    for (auto it = oldestFirst.crbegin(); it != oldestFirst.crend(); ++it) data.push_back(*it);
-    Json body{{"data", data}};
-    if (cursor) body["next_cursor"] = cursor->toStdString();
-    http.on("GET", "/api/v1/channels/c1/messages", ScriptedReply::json(body).withDelay(delay));
+    scriptMessages("c1", oldestFirst, cursor, delay);
   }
   static std::vector<Json> numbered(int from, int count) {
     std::vector<Json> out;
@@ -133,15 +82,8 @@ class TextChannelScreenTest : public ::testing::Test {
     QTest::qWait(20);
     return *screen;
   }
-  void waitSubscribed() {
-    ASSERT_TRUE(waitFor([&] {
-      return pusher.connectionCount() > 0 &&
-             pusher.lastConnection().channels.contains("private-channels.c1");
-    }));
-  }
+  void waitSubscribed() { TextChannelFixture::waitSubscribed("c1"); }
 
-  TextChannelState state() { return container.read(textChannelProvider); }
-  TextChannelController& controller() { return container.notifier(textChannelProvider); }
   MessageListModel& model() { return *screen->messageList()->messageModel(); }
   QStringList modelIds() {
     QStringList ids;
@@ -150,17 +92,9 @@ class TextChannelScreenTest : public ::testing::Test {
     }
     return ids;
   }
-  int requestsTo(const QByteArray& verb, const QString& path) const {
-    int n = 0;
-    for (const auto& r : http.requests()) n += (r.verb == verb && r.path == path) ? 1 : 0;
-    return n;
-  }
   void press(Qt::Key key) { QTest::keyClick(screen->composerField(), key); }
 
-  FakeHttpServer http;
-  FakePusherServer pusher;
   QString imagePath;
-  state::Container container;
   Channel channel;
   std::unique_ptr<TextChannelScreen> screen;
 };
@@ -202,6 +136,40 @@ TEST_F(TextChannelScreenTest, TheModelFollowsEveryChangeWithoutAReset) {
   EXPECT_EQ(resets.size(), 0);
   EXPECT_GE(inserted.size(), 3);
   EXPECT_GE(removed.size(), 2);
+}
+
+// Rows sit 16 inside the list's edges and 12 apart, straight on the page: no frame, panel
+// or padding from the item views' style.
+TEST_F(TextChannelScreenTest, RowsKeepTheInsetAndTheGapOnThePage) {
+  applyAppTheme(AppTheme::dark());
+  scriptPage(numbered(1, 30));
+  auto& s = openScreen();
+  MessageListView* list = s.messageList();
+  list->ensureLayout();
+  list->jumpTo(0);
+  EXPECT_EQ(list->frameWidth(), 0);
+  const QPoint origin = list->viewport()->mapTo(list, QPoint(0, 0));
+  const auto card = [&](int row) {
+    return QRect(list->rowRect(row).topLeft() + origin, list->rowLayout(row).card.size());
+  };
+  EXPECT_EQ(card(0).top(), 16);
+  EXPECT_EQ(card(0).left(), 16);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(card(row + 1).top() - card(row).bottom() - 1, 12) << row;
+
+  QTest::qWait(300);  // the rows have come in
+  const QImage shot = s.grab().toImage();
+  const QPoint inGap = list->mapTo(&s, QPoint(card(0).center().x(), card(0).bottom() + 6));
+  const QPoint onPage = s.composerField()->parentWidget()->parentWidget()->mapTo(&s, QPoint(2, 2));
+  const QColor gap = shot.pixelColor(inGap);
+  const QColor page = shot.pixelColor(onPage);
+  EXPECT_LE(std::abs(gap.red() - page.red()) + std::abs(gap.green() - page.green()) +
+                std::abs(gap.blue() - page.blue()),
+            6)
+      << gap.name().toStdString() << " vs " << page.name().toStdString();
+
+  list->jumpTo(list->maxOffset());
+  EXPECT_EQ(list->height() - 1 - card(model().rowCount() - 1).bottom(), 16);
+  applyAppTheme(AppTheme::light());
 }
 
 TEST_F(TextChannelScreenTest, ScrollRulesFollowTheEndAndOfferTheJump) {
@@ -247,6 +215,21 @@ TEST_F(TextChannelScreenTest, APageFittingTheViewShowsNoJump) {
   auto& s = openScreen();
   QTest::qWait(300);
   EXPECT_FALSE(s.jumpShown());
+}
+
+// In the workspace's content area there is nowhere to go back to; on a page of its own there is.
+TEST_F(TextChannelScreenTest, TheBackButtonShowsOnlyWithSomewhereToGo) {
+  scriptPage(numbered(1, 2));
+  auto& s = openScreen();
+  EXPECT_FALSE(s.backButton()->isVisible());
+  const int titleX = s.findChild<QLabel*>("TitleText")->geometry().center().x();
+  int backs = 0;
+  s.setBackAction([&] { ++backs; });
+  ASSERT_TRUE(s.backButton()->isVisible());
+  s.backButton()->click();
+  EXPECT_EQ(backs, 1);
+  // The title keeps its place.
+  EXPECT_EQ(s.findChild<QLabel*>("TitleText")->geometry().center().x(), titleX);
 }
 
 TEST_F(TextChannelScreenTest, OlderPagesKeepTheVisibleRowsInPlaceAndAreMeasuredAlone) {

@@ -1,9 +1,12 @@
 #include "shell/router/app_router.h"
 
+#include "core/navigation/page_router.h"
 #include "features/chat/text_channel_screen.h"
 #include "features/room/room_screen.h"
 #include "platform/router/router_view.h"
 #include "tests/app/support/auth_fixture.h"
+
+#include <QAbstractButton>
 
 namespace qorvel::test {
 namespace {
@@ -12,6 +15,7 @@ using testing::awaitTask;
 
 class AppRouterTest : public AuthFixture {
  protected:
+  std::vector<state::Override> extraOverrides() override { return {pageRouterOverride()}; }
   router::Router& router() { return *container->read(routerProvider); }
   void signInOk() {
     server.on("POST", "/api/v1/auth/login",
@@ -72,6 +76,11 @@ TEST_F(AppRouterTest, AChannelPageShowsTheRoomOrTheTextScreen) {
   auto* chat = qobject_cast<TextChannelScreen*>(view.currentWidget());
   ASSERT_NE(chat, nullptr);
   EXPECT_EQ(chat->channel().name, "闲聊");
+  // A page of its own: its back button returns to the workspace.
+  ASSERT_FALSE(chat->backButton()->isHidden());
+  EXPECT_EQ(chat->backButton()->toolTip(), "返回");
+  chat->backButton()->click();
+  EXPECT_EQ(router().location(), "/channels");
 }
 
 TEST(InitialLocation, TheDesktopRootStartsAtLoading) {

@@ -6,6 +6,7 @@
 #include "host/channels/window_style_handler.h"
 #include "host/host_window.h"
 #include "host/program_icon.h"
+#include "host/qt_texts.h"
 #include "host/tray/qt_tray_shell.h"
 #include "host/tray/system_tray_icon_backend.h"
 #include "platform/channels/messenger.h"
@@ -46,6 +47,8 @@ int runHost(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QORVEL_VERSION));
+  if (!installChineseQtTexts(application, qtTranslationsPath()))
+    qCWarning(lcHost) << "Qt's own texts stay untranslated: no translation in" << qtTranslationsPath();
 
   // Declared before the window: the link outlives every channel on it.
   channels::MessengerLink link;

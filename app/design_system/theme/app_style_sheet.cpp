@@ -122,6 +122,13 @@ QAbstractItemView::item:selected { background-color: {selected}; color: {onSurfa
 QListView[flat="true"], QTreeView[flat="true"] {
   background-color: transparent; border: 0px; padding: 0px;
 }
+/* A header is an item view too: without this it takes the panel's padding and border,
+   which cut its section texts in half. */
+QHeaderView { background-color: transparent; border: 0px; border-radius: 0px; padding: 0px; }
+QHeaderView::section {
+  background-color: {surfaceContainer}; color: {onSurfaceVariant};
+  border: 0px; border-bottom: 1px solid {line}; padding: 4px 8px;
+}
 
 QScrollArea { background: transparent; border: 0px; }
 QScrollArea > QWidget > QWidget { background: transparent; }

@@ -14,7 +14,7 @@ QCoro::Task<std::optional<QString>> FileDialogImagePicker::pickImageFile(QString
   auto dialog = std::make_unique<QFileDialog>();
   dialog->setWindowModality(Qt::ApplicationModal);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+  dialog->setNameFilter(QStringLiteral("图片 (%1)").arg(patterns.join(QLatin1Char(' '))));
   dialog->open();
   const std::optional<int> finished = co_await qCoro(dialog.get(), &QDialog::finished);
   if (!finished || *finished != QDialog::Accepted) co_return std::nullopt;

@@ -10,7 +10,9 @@
 namespace qorvel {
 
 const AppTheme& elementTheme(const QWidget* widget) {
-  // The root installs one theme's palette; a preview may give a subtree the other.
+  // The root installs one theme's palette; a preview may give a subtree the other. A
+  // see-through background (a style sheet's "transparent") tells nothing: its parent's does.
+  while (widget && widget->palette().color(QPalette::Window).alpha() == 0) widget = widget->parentWidget();
   const QPalette palette = widget ? widget->palette() : QApplication::palette();
   return palette.color(QPalette::Window).lightness() < 128 ? AppTheme::dark() : AppTheme::light();
 }

@@ -1,18 +1,35 @@
+#include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_brand_mark.h"
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/widgets/element_colors.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace qorvel {
 namespace {
+
+// A see-through widget is drawn in the theme of what shows through it.
+TEST(ElementThemeTest, ATransparentBackgroundTakesItsParentsTheme) {
+  for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+    applyAppTheme(*theme);
+    QWidget page;
+    auto* list = new QListView(&page);
+    list->setStyleSheet(QStringLiteral("QListView { background-color: transparent; }"));
+    page.show();
+    EXPECT_EQ(&elementTheme(list), theme);
+    EXPECT_EQ(&elementTheme(&page), theme);
+  }
+  applyAppTheme(AppTheme::light());
+}
 
 TEST(AppButtonTest, PressCallsTheAction) {
   int pressed = 0;

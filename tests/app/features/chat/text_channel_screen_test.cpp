@@ -138,37 +138,50 @@ TEST_F(TextChannelScreenTest, TheModelFollowsEveryChangeWithoutAReset) {
   EXPECT_GE(removed.size(), 2);
 }
 
-// Rows sit 16 inside the list's edges and 12 apart, straight on the page: no frame, panel
-// or padding from the item views' style.
+int colourDistance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Rows sit 16 inside the list's edges and 12 apart, straight on the page and in its theme:
+// no frame, panel or padding from the item views' style.
 TEST_F(TextChannelScreenTest, RowsKeepTheInsetAndTheGapOnThePage) {
-  applyAppTheme(AppTheme::dark());
-  scriptPage(numbered(1, 30));
-  auto& s = openScreen();
-  MessageListView* list = s.messageList();
-  list->ensureLayout();
-  list->jumpTo(0);
-  EXPECT_EQ(list->frameWidth(), 0);
-  const QPoint origin = list->viewport()->mapTo(list, QPoint(0, 0));
-  const auto card = [&](int row) {
-    return QRect(list->rowRect(row).topLeft() + origin, list->rowLayout(row).card.size());
-  };
-  EXPECT_EQ(card(0).top(), 16);
-  EXPECT_EQ(card(0).left(), 16);
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(card(row + 1).top() - card(row).bottom() - 1, 12) << row;
+  for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+    applyAppTheme(*theme);
+    container.invalidate(textChannelProvider);
+    scriptPage(numbered(1, 30));
+    auto& s = openScreen();
+    MessageListView* list = s.messageList();
+    list->ensureLayout();
+    list->jumpTo(0);
+    EXPECT_EQ(list->frameWidth(), 0);
+    const QPoint origin = list->viewport()->mapTo(list, QPoint(0, 0));
+    const auto card = [&](int row) {
+      return QRect(list->rowRect(row).topLeft() + origin, list->rowLayout(row).card.size());
+    };
+    EXPECT_EQ(card(0).top(), 16);
+    EXPECT_EQ(card(0).left(), 16);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(card(row + 1).top() - card(row).bottom() - 1, 12) << row;
 
-  QTest::qWait(300);  // the rows have come in
-  const QImage shot = s.grab().toImage();
-  const QPoint inGap = list->mapTo(&s, QPoint(card(0).center().x(), card(0).bottom() + 6));
-  const QPoint onPage = s.composerField()->parentWidget()->parentWidget()->mapTo(&s, QPoint(2, 2));
-  const QColor gap = shot.pixelColor(inGap);
-  const QColor page = shot.pixelColor(onPage);
-  EXPECT_LE(std::abs(gap.red() - page.red()) + std::abs(gap.green() - page.green()) +
-                std::abs(gap.blue() - page.blue()),
-            6)
-      << gap.name().toStdString() << " vs " << page.name().toStdString();
+    QTest::qWait(300);  // the rows have come in
+    const QImage shot = s.grab().toImage();
+    const QPoint inGap = list->mapTo(&s, QPoint(card(0).center().x(), card(0).bottom() + 6));
+    const QPoint inCard = list->mapTo(&s, QPoint(card(0).right() - 8, card(0).center().y()));
+    const QPoint onPage = s.composerField()->parentWidget()->parentWidget()->mapTo(&s, QPoint(2, 2));
+    const QColor page = shot.pixelColor(onPage);
+    EXPECT_LE(colourDistance(shot.pixelColor(inGap), page), 6)
+        << shot.pixelColor(inGap).name().toStdString() << " vs " << page.name().toStdString();
+    // At rest a row is the highest surface container at 28 % over the page.
+    const QColor high = theme->colors.surfaceContainerHighest;
+    const QColor rest = QColor::fromRgbF(page.redF() * 0.72f + high.redF() * 0.28f,
+                                         page.greenF() * 0.72f + high.greenF() * 0.28f,
+                                         page.blueF() * 0.72f + high.blueF() * 0.28f);
+    EXPECT_LE(colourDistance(shot.pixelColor(inCard), rest), 9)
+        << shot.pixelColor(inCard).name().toStdString() << " vs " << rest.name().toStdString();
 
-  list->jumpTo(list->maxOffset());
-  EXPECT_EQ(list->height() - 1 - card(model().rowCount() - 1).bottom(), 16);
+    list->jumpTo(list->maxOffset());
+    EXPECT_EQ(list->height() - 1 - card(model().rowCount() - 1).bottom(), 16);
+    screen.reset();
+  }
   applyAppTheme(AppTheme::light());
 }
 

@@ -22,14 +22,7 @@ namespace {
 constexpr int kChipHeight = 32;
 constexpr int kNameMaxWidth = 96;
 
-QFont monospaceFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("Cascadia Mono"), QStringLiteral("Consolas"),
-                    QStringLiteral("monospace")});
-  font.setStyleHint(QFont::Monospace);
-  font.setPixelSize(13);
-  return font;
-}
+QFont chipFont() { return appMonoFont(13); }
 
 }  // namespace
 
@@ -55,7 +48,7 @@ CommunityChip::CommunityChip(const CommunitySummary& community, bool selected, s
 
 QSize CommunityChip::sizeHint() const {
   if (!selected_) return {kChipHeight, kChipHeight};
-  const int text = qMin(kNameMaxWidth, QFontMetrics(monospaceFont()).horizontalAdvance(name_));
+  const int text = qMin(kNameMaxWidth, QFontMetrics(chipFont()).horizontalAdvance(name_));
   return {12 + 16 + 6 + text + 2 + 14, kChipHeight};  // 2: elision needs a pixel of slack
 }
 
@@ -69,11 +62,11 @@ void CommunityChip::paintEvent(QPaintEvent*) {
     p.setBrush(withAlpha(theme.colors.primary, 0.14));
     p.drawRoundedRect(box, kChipHeight / 2.0, kChipHeight / 2.0);
     paintAppIcon(p, AppIconKind::house, QRectF(12, 8, 16, 16), theme.colors.primary);
-    p.setFont(monospaceFont());
+    p.setFont(chipFont());
     p.setPen(theme.colors.primary);
     const QRectF textBox(34, 0, width() - 34 - 14, height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(monospaceFont()).elidedText(name_, Qt::ElideRight, int(textBox.width())));
+               QFontMetrics(chipFont()).elidedText(name_, Qt::ElideRight, int(textBox.width())));
     return;
   }
   p.setPen(QPen(theme.line, 1));

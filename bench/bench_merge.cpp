@@ -6,6 +6,7 @@
 // Prints a Markdown table. Run from build/bench/: ./bench_merge
 #include "core/api/api_providers.h"
 #include "core/auth/auth_controller.h"
+#include "core/models/chat_message_reader.h"
 #include "features/chat/message_store.h"
 #include "features/chat/text_channel_controller.h"
 #include "platform/pusher/pusher_frame.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -72,8 +74,11 @@ using qorvel::ChatMessage;
 using qorvel::Json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kEvents = 20000;
-constexpr int kRounds = 3;
+// Set from the command line: --events N --rounds N --lengths 500,5000 (a profiler run
+// takes fewer).
+int gEvents = 20000;
+int gRounds = 5;
+std::vector<int> gLengths{500, 5000, 50000};
 
 // A message as the server sends it (about 350 bytes of JSON).
 Json messageJson(int id, const std::string& clientId) {
@@ -113,8 +118,8 @@ QString frameText(const char* event, const Json& message) {
 // client id).
 std::vector<QString> eventFrames(int length) {
   std::vector<QString> frames;
-  frames.reserve(kEvents);
-  for (int i = 0; i < kEvents; ++i) {
+  frames.reserve(std::size_t(gEvents));
+  for (int i = 0; i < gEvents; ++i) {
     const int known = int((i * 7919LL) % length);
     switch (i % 4) {
       case 0:
@@ -184,35 +189,80 @@ struct Baseline {
   }
 };
 
+// The former reading: the data's document, then the record read from it.
+ChatMessage readDocument(const qorvel::pusher::Frame& frame) {
+  return ChatMessage::fromJson(frame.data.json().at("message"));
+}
+
 ChatMessage read(const qorvel::pusher::Frame& frame) {
-  return ChatMessage::fromJson(frame.data.at("message"));
+  ChatMessage m;
+  qorvel::readEventMessage(frame.data.text, m);
+  return m;
 }
 
 struct Figure {
-  double microseconds = 1e9;
+  double microseconds = 0;
   double allocations = 0;
 };
 
-// Runs `body` over every event `kRounds` times on fresh state; keeps the fastest round.
+// Runs `body` over every event `gRounds` times on fresh state; reports the median round
+// (the machine may be shared: the median stands for the typical round).
 Figure measure(const std::function<std::function<void(int)>()>& prepare) {
-  Figure best;
-  for (int round = 0; round < kRounds; ++round) {
+  std::vector<Figure> rounds;
+  for (int round = 0; round < gRounds; ++round) {
     const std::function<void(int)> body = prepare();
     const std::size_t allocations = gAllocations;
     const auto start = Clock::now();
-    for (int i = 0; i < kEvents; ++i) body(i);
+    for (int i = 0; i < gEvents; ++i) body(i);
     const auto end = Clock::now();
-    const double us = std::chrono::duration<double, std::micro>(end - start).count() / kEvents;
-    if (us < best.microseconds) {
-      best.microseconds = us;
-      best.allocations = double(gAllocations - allocations) / kEvents;
-    }
+    rounds.push_back({std::chrono::duration<double, std::micro>(end - start).count() / gEvents,
+                      double(gAllocations - allocations) / gEvents});
   }
-  return best;
+  std::sort(rounds.begin(), rounds.end(),
+            [](const Figure& a, const Figure& b) { return a.microseconds < b.microseconds; });
+  return rounds[rounds.size() / 2];
+}
+
+// The steps as functions of their own, so that a profiler's counts per call are the
+// figures per event (valgrind --tool=callgrind, then callgrind_annotate --inclusive=yes).
+[[gnu::noinline]] void stepFrame(const QString& text) {
+  auto f = qorvel::pusher::parseFrame(text);
+  asm volatile("" ::"r"(&f) : "memory");
+}
+[[gnu::noinline]] void stepRead(const qorvel::pusher::Frame& frame) {
+  ChatMessage m = read(frame);
+  asm volatile("" ::"r"(&m) : "memory");
+}
+[[gnu::noinline]] void stepReadDocument(const qorvel::pusher::Frame& frame) {
+  ChatMessage m = readDocument(frame);
+  asm volatile("" ::"r"(&m) : "memory");
+}
+[[gnu::noinline]] void stepMerge(qorvel::TextChannelController& c, const ChatMessage& m) {
+  c.applyRealtimeMessage(QStringLiteral("message.sent"), m);
+}
+[[gnu::noinline]] void stepWhole(qorvel::TextChannelController& c, const QString& text) {
+  const auto f = qorvel::pusher::parseFrame(text);
+  c.applyRealtimeEvent(f->event, f->data);
+}
+[[gnu::noinline]] void stepBaselineMerge(Baseline& b, const ChatMessage& m) {
+  b.upsert(m);
+}
+[[gnu::noinline]] void stepBaselineWhole(Baseline& b, const QString& text) {
+  const auto f = qorvel::pusher::parseFrame(text);
+  b.upsert(read(*f));
 }
 
 void printRow(const char* step, const Figure& f) {
   std::printf("| %s | %.2f µs | %.1f |", step, f.microseconds, f.allocations);
+}
+
+void loadBaseline(Baseline& baseline, int length, long long* bytes) {
+  std::vector<QString> frames;
+  frames.reserve(std::size_t(length));
+  for (int i = 0; i < length; ++i) frames.push_back(frameText("message.sent", messageJson(i, uuid(i))));
+  const long long before = gLiveBytes;
+  for (const QString& text : frames) baseline.upsert(read(*qorvel::pusher::parseFrame(text)));
+  if (bytes) *bytes = gLiveBytes - before;
 }
 
 void runLength(int length) {
@@ -224,34 +274,20 @@ void runLength(int length) {
     messages.push_back(read(parsed.back()));
   }
 
-  const Figure frame = measure([&] {
-    return [&](int i) {
-      auto f = qorvel::pusher::parseFrame(frames[std::size_t(i)]);
-      asm volatile("" ::"r"(&f) : "memory");
-    };
-  });
-  const Figure reader = measure([&] {
-    return [&](int i) {
-      ChatMessage m = read(parsed[std::size_t(i)]);
-      asm volatile("" ::"r"(&m) : "memory");
-    };
-  });
+  const Figure frame = measure([&] { return [&](int i) { stepFrame(frames[std::size_t(i)]); }; });
+  const Figure reader = measure([&] { return [&](int i) { stepRead(parsed[std::size_t(i)]); }; });
+  const Figure documentReader =
+      measure([&] { return [&](int i) { stepReadDocument(parsed[std::size_t(i)]); }; });
   std::unique_ptr<Loaded> loaded;
   const Figure merge = measure([&] {
     loaded.reset();
     loaded = std::make_unique<Loaded>(length);
-    return [&](int i) {
-      loaded->controller->applyRealtimeMessage(QStringLiteral("message.sent"),
-                                                messages[std::size_t(i)]);
-    };
+    return [&](int i) { stepMerge(*loaded->controller, messages[std::size_t(i)]); };
   });
   const Figure whole = measure([&] {
     loaded.reset();
     loaded = std::make_unique<Loaded>(length);
-    return [&](int i) {
-      const auto f = qorvel::pusher::parseFrame(frames[std::size_t(i)]);
-      loaded->controller->applyRealtimeEvent(f->event, f->data);
-    };
+    return [&](int i) { stepWhole(*loaded->controller, frames[std::size_t(i)]); };
   });
   const long long bytes = loaded->bytes;
   const int finalSize = loaded->controller->state().messages.size();
@@ -261,24 +297,13 @@ void runLength(int length) {
   long long baselineBytes = 0;
   const Figure baseMerge = measure([&] {
     baseline = std::make_unique<Baseline>();
-    const long long before = gLiveBytes;
-    for (int i = 0; i < length; ++i) {
-      const auto f = qorvel::pusher::parseFrame(frameText("message.sent", messageJson(i, uuid(i))));
-      baseline->upsert(read(*f));
-    }
-    baselineBytes = gLiveBytes - before;
-    return [&](int i) { baseline->upsert(messages[std::size_t(i)]); };
+    loadBaseline(*baseline, length, &baselineBytes);
+    return [&](int i) { stepBaselineMerge(*baseline, messages[std::size_t(i)]); };
   });
   const Figure baseWhole = measure([&] {
     baseline = std::make_unique<Baseline>();
-    for (int i = 0; i < length; ++i) {
-      const auto f = qorvel::pusher::parseFrame(frameText("message.sent", messageJson(i, uuid(i))));
-      baseline->upsert(read(*f));
-    }
-    return [&](int i) {
-      const auto f = qorvel::pusher::parseFrame(frames[std::size_t(i)]);
-      baseline->upsert(read(*f));
-    };
+    loadBaseline(*baseline, length, nullptr);
+    return [&](int i) { stepBaselineWhole(*baseline, frames[std::size_t(i)]); };
   });
 
   std::printf("\n### %d loaded messages (%d after the events)\n\n", length, finalSize);
@@ -292,8 +317,9 @@ void runLength(int length) {
       std::printf(" (same) | (same) |\n");
     }
   };
-  line("frame text to frame (both JSON reads)", frame, nullptr);
-  line("`ChatMessage::fromJson`", reader, nullptr);
+  line("frame text to frame (one pass; data kept as text)", frame, nullptr);
+  line("message read from the data text", reader, nullptr);
+  line("(former) data document, then `ChatMessage::fromJson`", documentReader, nullptr);
   line("merge into the list and publish the state", merge, &baseMerge);
   line("whole path: frame text to new state", whole, &baseWhole);
   std::printf("\nbytes per loaded message: %lld (baseline vector and hash: %lld); frame JSON %d B\n",
@@ -327,11 +353,22 @@ void runPrepend(int length) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::printf("## Realtime path of a text channel (%d events per round, best of %d rounds)\n",
-              kEvents, kRounds);
-  for (int length : {500, 5000, 50000}) runLength(length);
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--events") gEvents = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--rounds") gRounds = std::max(1, std::atoi(argv[i + 1]));
+    if (option == "--lengths") {
+      gLengths.clear();
+      for (const QString& part : QString::fromUtf8(argv[i + 1]).split(QLatin1Char(','))) {
+        gLengths.push_back(part.toInt());
+      }
+    }
+  }
+  std::printf("## Realtime path of a text channel (%d events per round, median of %d rounds)\n",
+              gEvents, gRounds);
+  for (int length : gLengths) runLength(length);
   std::printf("\n### Prepending a page of 50 older messages (includes copying the page)\n\n");
   std::printf("| loaded | per page |\n|---|---|\n");
-  for (int length : {500, 5000, 50000}) runPrepend(length);
+  for (int length : gLengths) runPrepend(length);
   return 0;
 }

@@ -180,15 +180,16 @@ void PusherClient::onTextMessage(QWebSocket* socket, const QString& message) {
   }
   const QString& event = frame->event;
   if (event == QLatin1String("pusher:connection_established")) {
-    onEstablished(frame->data);
+    onEstablished(frame->data.json());
   } else if (event == QLatin1String("pusher:ping")) {
     send(QStringLiteral("pusher:pong"), Json::object());
   } else if (event == QLatin1String("pusher:pong")) {
     // noteActivity() already stopped the pong timer.
   } else if (event == QLatin1String("pusher:error")) {
-    const std::optional<int> code = smallInteger(frame->data, "code");
+    const Json data = frame->data.json();
+    const std::optional<int> code = smallInteger(data, "code");
     if (code) lastErrorCode_ = code;
-    emit connectionError(failure(PusherError::Kind::protocol, text(frame->data, "message"), code));
+    emit connectionError(failure(PusherError::Kind::protocol, text(data, "message"), code));
   } else if (!frame->channel.isEmpty()) {
     onChannelFrame(*frame);
   }
@@ -236,11 +237,12 @@ void PusherClient::onChannelFrame(const Frame& frame) {
   QString event = frame.event;
   if (isClientEvent(event)) return;
   if (event == QLatin1String("pusher:subscription_error")) {
-    const QString message = text(frame.data, "error");
+    const Json data = frame.data.json();
+    const QString message = text(data, "error");
     emit subscriptionError(
         failure(PusherError::Kind::subscription,
                 message.isEmpty() ? QStringLiteral("subscription refused") : message, std::nullopt,
-                smallInteger(frame.data, "status"), frame.channel));
+                smallInteger(data, "status"), frame.channel));
     return;
   }
   if (event.startsWith(QLatin1String("pusher_internal:"))) {

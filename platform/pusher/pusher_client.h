@@ -74,10 +74,10 @@ class PusherClient : public QObject {
   void connectionError(const qorvel::pusher::PusherError& error);
   void subscriptionError(const qorvel::pusher::PusherError& error);
   void subscribed(const QString& channel);
-  // Events of subscribed channels from the server, with decoded data. Events
-  // named "client-..." are not passed on; "pusher_internal:" becomes "pusher:".
+  // Events of subscribed channels from the server, with their data (decoded on asking).
+  // Events named "client-..." are not passed on; "pusher_internal:" becomes "pusher:".
   void channelEvent(const QString& channel, const QString& event,
-                    const qorvel::pusher::Json& data);
+                    const qorvel::pusher::FrameData& data);
 
  private:
   struct ChannelEntry {

@@ -1,5 +1,6 @@
 #include "platform/pusher/pusher_frame.h"
 #include "platform/json/bounded_json.h"
+#include "platform/json/json_reader.h"
 
 namespace qorvel::pusher {
 
@@ -15,127 +16,45 @@ Json decodeData(Json&& raw) {
   return parsed;
 }
 
-namespace {
-
-// Reads the frame's own three texts without building its document; a frame whose data
-// is not text (some servers send the value itself) is read again as a whole document.
-class FrameReader : public nlohmann::json_sax<Json> {
- public:
-  std::string event;
-  std::string channel;
-  std::string data;
-  bool hasEvent = false;
-  bool hasChannel = false;
-  bool hasData = false;
-  bool dataNotText = false;
-  bool rootIsObject = false;
-
-  bool null() override { return value(Kind::other); }
-  bool boolean(bool) override { return value(Kind::other); }
-  bool number_integer(number_integer_t) override { return value(Kind::other); }
-  bool number_unsigned(number_unsigned_t) override { return value(Kind::other); }
-  bool number_float(number_float_t, const string_t&) override { return value(Kind::other); }
-  bool binary(binary_t&) override { return value(Kind::other); }
-  bool string(string_t& text) override {
-    if (depth_ == 1) {
-      if (key_ == Key::event) {
-        event = std::move(text);
-        hasEvent = true;
-      } else if (key_ == Key::channel) {
-        channel = std::move(text);
-        hasChannel = true;
-      } else if (key_ == Key::data) {
-        data = std::move(text);
-        hasData = true;
-        dataNotText = false;
-      }
-    }
-    return true;
-  }
-  bool start_object(std::size_t) override {
-    if (depth_ == 0) rootIsObject = true;
-    value(Kind::container);
-    ++depth_;
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    value(Kind::container);
-    ++depth_;
-    return true;
-  }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool key(string_t& name) override {
-    if (depth_ == 1) {
-      key_ = name == "event"     ? Key::event
-             : name == "channel" ? Key::channel
-             : name == "data"    ? Key::data
-                                 : Key::other;
-    }
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
- private:
-  enum class Kind { other, container };
-  enum class Key { other, event, channel, data };
-
-  // A value that is not text under one of the three keys.
-  bool value(Kind) {
-    if (depth_ == 1) {
-      if (key_ == Key::event) hasEvent = false;
-      if (key_ == Key::channel) hasChannel = false;
-      if (key_ == Key::data) {
-        hasData = true;
-        dataNotText = true;
-      }
-    }
-    return true;
-  }
-
-  int depth_ = 0;
-  Key key_ = Key::other;
-};
-
-std::optional<Frame> parseWholeFrame(const QByteArray& utf8) {
-  Json root = boundedjson::parse<Json>(std::string_view(utf8.constData(), utf8.size()));
-  if (root.is_discarded() || !root.is_object()) return std::nullopt;
-  const auto event = root.find("event");
-  if (event == root.end() || !event->is_string()) return std::nullopt;
-  Frame frame;
-  frame.event = QString::fromStdString(event->get_ref<const std::string&>());
-  if (const auto channel = root.find("channel"); channel != root.end() && channel->is_string()) {
-    frame.channel = QString::fromStdString(channel->get_ref<const std::string&>());
-  }
-  if (const auto data = root.find("data"); data != root.end()) {
-    frame.data = decodeData(std::move(*data));
-  }
-  return frame;
+Json FrameData::json() const {
+  if (!encoded && text.empty()) return Json();
+  Json parsed = boundedjson::parse<Json>(text);
+  if (parsed.is_discarded()) return encoded ? Json(text) : Json();
+  return parsed;
 }
 
-}  // namespace
-
 std::optional<Frame> parseFrame(const QString& text) {
-  // Each frame is read twice, as the protocol needs: the frame, then the text of its data.
+  using jsonreader::Raw;
+  using jsonreader::Type;
+  // One pass over the frame: its own three values are taken, the rest validated.
   const QByteArray utf8 = text.toUtf8();
-  FrameReader reader;
-  if (!Json::sax_parse(utf8.cbegin(), utf8.cend(), &reader) || !reader.rootIsObject) {
-    return std::nullopt;
+  jsonreader::Reader reader(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+  if (reader.peek() != Type::object || !reader.beginObject()) return std::nullopt;
+  Raw event;
+  Raw channel;
+  Raw data;
+  std::string_view key;
+  while (reader.nextMember(key)) {
+    Raw value;
+    if (!reader.read(value)) return std::nullopt;
+    if (key == "event") {
+      event = value;
+    } else if (key == "channel") {
+      channel = value;
+    } else if (key == "data") {
+      data = value;
+    }
   }
-  if (reader.dataNotText) return parseWholeFrame(utf8);
-  if (!reader.hasEvent) return std::nullopt;
+  if (!reader.finish() || event.type != Type::string) return std::nullopt;
   Frame frame;
-  frame.event = QString::fromStdString(reader.event);
-  if (reader.hasChannel) frame.channel = QString::fromStdString(reader.channel);
-  if (reader.hasData) frame.data = decodeData(Json(std::move(reader.data)));
+  frame.event = jsonreader::Reader::toQString(event);
+  if (channel.type == Type::string) frame.channel = jsonreader::Reader::toQString(channel);
+  if (data.type == Type::string) {
+    frame.data.text = jsonreader::Reader::toUtf8(data);
+    frame.data.encoded = true;
+  } else if (data.type != Type::none) {
+    frame.data.text = std::string(data.text);
+  }
   return frame;
 }
 

@@ -5,24 +5,38 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace qorvel::pusher {
 
 using Json = nlohmann::ordered_json;
-
-// One message of the Pusher Channels protocol (version 7) as it travels on the socket.
-struct Frame {
-  QString event;
-  QString channel;  // empty for connection-level events
-  Json data;        // already decoded: see decodeData
-};
 
 // The protocol sends "data" as JSON text holding the real value (double encoding);
 // some servers send the value itself. Text that is not JSON stays text.
 Json decodeData(const Json& raw);
 Json decodeData(Json&& raw);
 
-// A frame from socket text; none when the text is not a JSON object with an "event" text.
+// A frame's data, kept as JSON text until someone asks for the value: a hot event's
+// reader takes the text straight into its record.
+struct FrameData {
+  // The value's JSON text: the sent text when the data came double-encoded, else the
+  // value as it stood in the frame; empty when the frame had no data.
+  std::string text;
+  bool encoded = false;  // sent as text; text that is not JSON is then the value itself
+
+  // The value, as decodeData gives it.
+  Json json() const;
+};
+
+// One message of the Pusher Channels protocol (version 7) as it travels on the socket.
+struct Frame {
+  QString event;
+  QString channel;  // empty for connection-level events
+  FrameData data;
+};
+
+// A frame from socket text; none when the text is not a JSON object with an "event" text,
+// or is past the bounded parser's limits.
 std::optional<Frame> parseFrame(const QString& text);
 
 // Socket text for a frame sent by the client; "channel" only when not empty.

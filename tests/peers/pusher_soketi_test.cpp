@@ -15,6 +15,7 @@ namespace qorvel::peers {
 namespace {
 
 using namespace std::chrono_literals;
+using pusher::FrameData;
 using pusher::Json;
 using pusher::PusherClient;
 using pusher::PusherError;
@@ -60,8 +61,8 @@ class PusherSoketiTest : public ::testing::Test {
     QObject::connect(client.get(), &PusherClient::subscriptionError,
                      [this](const PusherError& e) { subscriptionErrors.push_back(e); });
     QObject::connect(client.get(), &PusherClient::channelEvent,
-                     [this](const QString&, const QString& event, const Json& data) {
-                       events.push_back({event, data});
+                     [this](const QString&, const QString& event, const FrameData& data) {
+                       events.push_back({event, data.json()});
                      });
     QObject::connect(client.get(), &PusherClient::reconnected, [this] { ++reconnects; });
     client->open();

@@ -129,9 +129,14 @@ std::optional<QDateTime> parseCommonIsoTime(std::string_view s) {
 
 }  // namespace
 
+std::optional<QDateTime> timeFromText(std::string_view utf8) {
+  if (auto fast = parseCommonIsoTime(utf8)) return fast;
+  return parseIsoTime(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
 std::optional<QDateTime> time(const Json* value) {
   if (value != nullptr && value->is_string()) {
-    if (auto fast = parseCommonIsoTime(value->get_ref<const std::string&>())) return fast;
+    return timeFromText(value->get_ref<const std::string&>());
   }
   return parseIsoTime(text(value));
 }

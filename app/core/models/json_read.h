@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 // Readers shared by every record's fromJson: they never fail on a missing key and turn
 // whatever JSON type the server sends into the field's type by one set of rules.
@@ -76,6 +77,9 @@ inline bool flag(const Json& obj, const char* key) {
 // An ISO-8601 date and time: UTC when the text names a zone or offset, local time otherwise;
 // nullopt when the text does not parse.
 std::optional<QDateTime> parseIsoTime(const QString& text);
+
+// A time's text (UTF-8) parsed as above; the common form is read without the pattern.
+std::optional<QDateTime> timeFromText(std::string_view utf8);
 
 // Time of a value: its text (default empty) parsed as above.
 std::optional<QDateTime> time(const Json* value);

@@ -8,6 +8,16 @@
 
 namespace qorvel {
 
+namespace {
+
+bool looksLikeObject(const std::string& text) {
+  const std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a byte order mark
+  const auto at = text.find_first_not_of(" \t\n\r", start);
+  return at != std::string::npos && text[at] == '{';
+}
+
+}  // namespace
+
 ChatRealtimeClient::Endpoints ChatRealtimeClient::defaultEndpoints() {
   return Endpoints{.socketUrl = QUrl(AppConfig::realtimeUrl()),
                    .authorizationUrl = QUrl(AppConfig::reverbAuthorizationUrl()),
@@ -60,8 +70,9 @@ QCoro::Task<void> ChatRealtimeClient::connect(QString channelId, ErrorCallback o
 
   eventSubscription_ = QObject::connect(
       client, &pusher::PusherClient::channelEvent, client,
-      [channel, onEvent](const QString& eventChannel, const QString& name, const Json& data) {
-        if (eventChannel != channel || !data.is_object() || !onEvent) return;
+      [channel, onEvent](const QString& eventChannel, const QString& name,
+                         const pusher::FrameData& data) {
+        if (eventChannel != channel || !looksLikeObject(data.text) || !onEvent) return;
         guarded([&] { onEvent(name, data); }, "realtime event callback");
       });
 

@@ -15,6 +15,7 @@
 
 namespace qorvel::pusher {
 class PusherClient;
+struct FrameData;
 }
 
 namespace qorvel {
@@ -24,7 +25,9 @@ namespace qorvel {
 class ChatRealtimeClient {
  public:
   using ErrorCallback = std::function<void(std::exception_ptr)>;
-  using EventCallback = std::function<void(const QString& name, const Json& data)>;
+  // Events whose data is an object (JSON text starting with a brace; the reader of the
+  // text refuses the rest).
+  using EventCallback = std::function<void(const QString& name, const pusher::FrameData& data)>;
 
   // Where the socket and the authorisation endpoint are; by default from AppConfig.
   struct Endpoints {

@@ -2,11 +2,12 @@
 
 #include "features/chat/image_viewer.h"
 
+#include <vector>
+
 namespace qorvel {
 
 MessageListModel::MessageListModel(const MessageStore& store, QObject* parent)
     : QAbstractListModel(parent), store_(&store) {
-  rows_.reserve(std::size_t(store.size()));
   for (int i = 0; i < store.size(); ++i) rows_.push_back(Row{store.rowPointer(i)});
   connect(&store, &MessageStore::rowsInserted, this, &MessageListModel::onInserted);
   connect(&store, &MessageStore::rowReplaced, this, &MessageListModel::onReplaced);
@@ -23,12 +24,10 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case IdRole: return m.id();
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return m.message().body;
-    case Qt::AccessibleDescriptionRole: {
-      const ChatMessage message = m.message();
-      if (!message.imageUrl) return {};
-      return messageImageLabel(message.imageMime == QStringLiteral("image/gif"));
-    }
+    case Qt::AccessibleTextRole: return m.body();
+    case Qt::AccessibleDescriptionRole:
+      if (!m.imageUrl()) return {};
+      return messageImageLabel(m.imageMime() == QStringLiteral("image/gif"));
     default: return {};
   }
 }
@@ -56,6 +55,7 @@ void MessageListModel::onInserted(int first, int count) {
   std::vector<Row> added;
   added.reserve(std::size_t(count));
   for (int i = 0; i < count; ++i) added.push_back(Row{store_->rowPointer(first + i)});
+  // A page of older messages goes in at the front: a deque takes it in time of the page.
   rows_.insert(rows_.begin() + first, std::make_move_iterator(added.begin()),
                std::make_move_iterator(added.end()));
   endInsertRows();

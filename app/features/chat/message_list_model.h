@@ -5,7 +5,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
-#include <vector>
+#include <deque>
 
 namespace qorvel {
 
@@ -43,7 +43,7 @@ class MessageListModel : public QAbstractListModel {
   void onRemoved(int first, int count);
 
   QPointer<const MessageStore> store_;
-  std::vector<Row> rows_;
+  std::deque<Row> rows_;
 };
 
 }  // namespace qorvel

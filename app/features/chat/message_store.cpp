@@ -38,6 +38,11 @@ const std::optional<QString>& StoredMessage::imageUrl() const {
   return extras_ ? extras_->imageUrl : none;
 }
 
+const std::optional<QString>& StoredMessage::imageMime() const {
+  static const std::optional<QString> none;
+  return extras_ ? extras_->imageMime : none;
+}
+
 ChatMessage StoredMessage::message() const {
   ChatMessage m;
   m.id = id_;

@@ -37,8 +37,10 @@ class StoredMessage {
 
   const QString& id() const { return id_; }
   const std::optional<QString>& clientId() const { return clientId_; }
+  const QString& body() const { return body_; }
   bool unconfirmed() const { return pending_ || failed_; }
   const std::optional<QString>& imageUrl() const;
+  const std::optional<QString>& imageMime() const;
   ChatMessage message() const;
 
  private:

@@ -8,8 +8,10 @@
 #include "core/api/client_id.h"
 #include "core/auth/auth_controller.h"
 #include "core/realtime/chat_realtime_client.h"
+#include "core/models/chat_message_reader.h"
 #include "core/realtime/realtime_endpoints_provider.h"
 #include "features/channels/channels_provider.h"
+#include "platform/pusher/pusher_frame.h"
 
 #include <QDateTime>
 
@@ -21,8 +23,9 @@ const state::NotifierProvider<TextChannelController> textChannelProvider;
 
 namespace {
 
-QString clientIdOf(const ChatMessage& m) {
-  return m.clientId.value_or(QString());
+const QString& clientIdOf(const ChatMessage& m) {
+  static const QString none;
+  return m.clientId ? *m.clientId : none;
 }
 
 QString textValue(const Json& map, const char* key) {
@@ -162,7 +165,9 @@ QCoro::Task<void> TextChannelController::open(Channel channel) {
   detached(
       realtime_->connect(
           channel.id, [this](std::exception_ptr) { detached(_backfill(), "realtime backfill"); },
-          [this](const QString& name, const Json& data) { _handleRealtimeEvent(name, data); },
+          [this](const QString& name, const pusher::FrameData& data) {
+            _handleRealtimeEvent(name, data);
+          },
           *token, [this] { detached(_backfill(), "realtime backfill"); }),
       "realtime connect");
 }
@@ -417,41 +422,47 @@ QCoro::Task<void> TextChannelController::_markReadLatest() {
   }
 }
 
-void TextChannelController::applyRealtimeEvent(const QString& name, const Json& payload) {
-  _handleRealtimeEvent(name, payload);
+void TextChannelController::applyRealtimeEvent(const QString& name,
+                                               const pusher::FrameData& data) {
+  _handleRealtimeEvent(name, data);
 }
 
 void TextChannelController::applyRealtimeMessage(const QString& name, ChatMessage message) {
   _mergeRealtimeMessage(name, std::move(message));
 }
 
-void TextChannelController::_handleRealtimeEvent(const QString& name, const Json& payload) {
-  if (!payload.is_object()) return;
+void TextChannelController::_handleRealtimeEvent(const QString& name,
+                                                 const pusher::FrameData& data) {
   // Only the server speaks here; other clients' events are not trusted.
   if (name.startsWith(QLatin1String("client-"), Qt::CaseInsensitive)) return;
+  if (name.contains(QLatin1String("deleted"), Qt::CaseInsensitive)) {
+    _removeByEvent(data.json());
+    return;
+  }
+  if (!state().channel) return;
+  // The message is read straight from the data's text: no document on the hot path.
+  ChatMessage message;
+  try {
+    if (!readEventMessage(data.text, message)) return;
+  } catch (const std::exception& e) {
+    qCWarning(lcChat) << "realtime event" << name << "skipped:" << e.what();
+    return;
+  }
+  _mergeRealtimeMessage(name, std::move(message));
+}
+
+void TextChannelController::_removeByEvent(const Json& payload) {
+  if (!payload.is_object()) return;
   const Json* data = &payload;
   if (const auto m = payload.find("message"); m != payload.end()) {
     data = &*m;
   } else if (const auto d = payload.find("data"); d != payload.end()) {
     data = &*d;
   }
-
-  if (name.contains(QLatin1String("deleted"), Qt::CaseInsensitive)) {
-    const Json& source = data->is_object() ? *data : payload;
-    QString id = textValue(source, "id");
-    if (id.isEmpty()) id = textValue(source, "message_id");
-    if (!id.isEmpty()) _removeEverywhere(id);
-    return;
-  }
-  if (!data->is_object() || !state().channel) return;
-  ChatMessage message;
-  try {
-    message = ChatMessage::fromJson(*data);
-  } catch (const std::exception& e) {
-    qCWarning(lcChat) << "realtime event" << name << "skipped:" << e.what();
-    return;
-  }
-  _mergeRealtimeMessage(name, std::move(message));
+  const Json& source = data->is_object() ? *data : payload;
+  QString id = textValue(source, "id");
+  if (id.isEmpty()) id = textValue(source, "message_id");
+  if (!id.isEmpty()) _removeEverywhere(id);
 }
 
 void TextChannelController::_mergeRealtimeMessage(const QString& name, ChatMessage message) {
@@ -465,10 +476,15 @@ void TextChannelController::_mergeRealtimeMessage(const QString& name, ChatMessa
     _publish({});
     return;
   }
-  _upsertMessage(message);
-  if (message.pinnedAt) {
-    _upsertPinned(message);
-  } else if (QList<ChatMessage> pins = state().pinnedMessages; removePin(pins, message.id)) {
+  // The message itself goes into the list; the pinned list needs a copy only when pinned.
+  std::optional<ChatMessage> pinned;
+  if (message.pinnedAt) pinned = message;
+  const QString id = message.id;
+  _mergeMessage(std::move(message), {});
+  _publish({});
+  if (pinned) {
+    _upsertPinned(*pinned);
+  } else if (QList<ChatMessage> pins = state().pinnedMessages; removePin(pins, id)) {
     setState(state().copyWith({.pinnedMessages = pins}));
   }
 }

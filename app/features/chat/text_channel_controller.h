@@ -16,6 +16,9 @@ namespace qorvel {
 
 class ChatRealtimeClient;
 class MessageStore;
+namespace pusher {
+struct FrameData;
+}
 
 // Everything the text channel screen shows about the open text channel, for the
 // whole application: one open channel at a time. It reads the REST client, the
@@ -48,11 +51,12 @@ class TextChannelController : public state::Notifier<TextChannelState> {
 
   // What the socket's event callback does, for benchmarks: the whole event, or only its
   // second half with the message already read.
-  void applyRealtimeEvent(const QString& name, const Json& payload);
+  void applyRealtimeEvent(const QString& name, const pusher::FrameData& data);
   void applyRealtimeMessage(const QString& name, ChatMessage message);
 
  private:
-  void _handleRealtimeEvent(const QString& name, const Json& payload);
+  void _handleRealtimeEvent(const QString& name, const pusher::FrameData& data);
+  void _removeByEvent(const Json& payload);
   void _mergeRealtimeMessage(const QString& name, ChatMessage message);
 
   // What a coroutine started for: it writes only while that is still current.

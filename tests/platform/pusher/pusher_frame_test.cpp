@@ -25,7 +25,7 @@ TEST(PusherFrame, DecodesDoubleEncodedDataAndToleratesObjects) {
   for (const Row& row : rows) {
     const auto frame = parseFrame(QString::fromUtf8(row.text));
     ASSERT_TRUE(frame) << row.text;
-    EXPECT_EQ(frame->data, row.data) << row.text;
+    EXPECT_EQ(frame->data.json(), row.data) << row.text;
   }
 }
 
@@ -56,7 +56,7 @@ TEST(PusherFrame, ReadsTheFrameAsItsWholeDocumentWould) {
     ASSERT_TRUE(frame) << text;
     EXPECT_EQ(frame->event.toStdString(), whole["event"].get<std::string>()) << text;
     EXPECT_EQ(frame->channel.isEmpty(), !whole["channel"].is_string()) << text;
-    EXPECT_EQ(frame->data, decodeData(whole.value("data", Json()))) << text;
+    EXPECT_EQ(frame->data.json(), decodeData(whole.value("data", Json()))) << text;
   }
 }
 

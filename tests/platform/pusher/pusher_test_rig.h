@@ -28,9 +28,9 @@ struct Recorder {
     QObject::connect(&client, &PusherClient::subscriptionError,
                      [this](const PusherError& e) { subscriptionErrors.push_back(e); });
     QObject::connect(&client, &PusherClient::channelEvent,
-                     [this](const QString& channel, const QString& event, const Json& d) {
+                     [this](const QString& channel, const QString& event, const FrameData& d) {
                        events << channel + QLatin1Char('/') + event;
-                       data.push_back(d);
+                       data.push_back(d.json());
                      });
     QObject::connect(&client, &PusherClient::connectionEstablished,
                      [this](const QString&) { ++established; });

@@ -35,9 +35,9 @@ class ChatRealtimeClientTest : public ::testing::Test {
   void connectTo(const QString& channelId) {
     awaitTask(client.connect(
         channelId, [this](std::exception_ptr e) { errors.push_back(e); },
-        [this, channelId](const QString& name, const Json& data) {
+        [this, channelId](const QString& name, const pusher::FrameData& data) {
           events << channelId + "/" + name;
-          payloads.push_back(data);
+          payloads.push_back(data.json());
         },
         "tok", [this] { ++reconnects; }));
   }
@@ -128,7 +128,7 @@ TEST_F(ChatRealtimeClientTest, FailedAuthorisationAndRefusedSubscriptionReachThe
 TEST_F(ChatRealtimeClientTest, QuickSuccessiveConnectsLeaveOneSocketOnTheLastChannel) {
   auto noError = [](std::exception_ptr) {};
   QStringList seen;
-  auto onEvent = [&seen](const QString& name, const Json&) { seen << name; };
+  auto onEvent = [&seen](const QString& name, const pusher::FrameData&) { seen << name; };
   auto first = client.connect("A", noError, onEvent, "tok");
   auto second = client.connect("B", noError, onEvent, "tok");
   awaitTask(std::move(second));

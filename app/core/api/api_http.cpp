@@ -107,7 +107,13 @@ ApiHttp::ApiHttp(QString baseUrl, TokenGetter tokenGetter, BanHandler onBanned)
   uploads_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-ApiHttp::~ApiHttp() = default;
+ApiHttp::~ApiHttp() {
+  // Deleting a manager deletes its replies without a finish, which would leave
+  // their callers waiting for good: they end as cancelled instead.
+  closing_ = true;
+  for (QNetworkAccessManager* manager : {manager_.get(), uploads_.get()})
+    for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>()) reply->abort();
+}
 
 QNetworkRequest ApiHttp::makeRequest(const QString& path, const QueryItems& query,
                                      const std::optional<QString>& token) const {
@@ -130,6 +136,7 @@ QNetworkRequest ApiHttp::makeRequest(const QString& path, const QueryItems& quer
 
 QCoro::Task<ApiReply> ApiHttp::send(const char* verb, QString path, std::optional<Json> body,
                                     QueryItems query) {
+  if (closing_) throw noReplyFailure(TransportFailure::Kind::cancelled);
   const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
   QNetworkRequest request = makeRequest(path, query, token);
   QByteArray payload;
@@ -148,6 +155,7 @@ QCoro::Task<ApiReply> ApiHttp::send(const char* verb, QString path, std::optiona
 
 QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, QString fileField,
                                         QString fileName, QByteArray bytes) {
+  if (closing_) throw noReplyFailure(TransportFailure::Kind::cancelled);
   const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
   QNetworkRequest request = makeRequest(path, {}, token);
   // Written out here rather than by QHttpMultiPart, whose body Qt would send

@@ -89,6 +89,7 @@ class ApiHttp {
   std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
   std::unique_ptr<QNetworkAccessManager> manager_;
   std::unique_ptr<QNetworkAccessManager> uploads_;
+  bool closing_ = false;
 };
 
 }  // namespace qorvel

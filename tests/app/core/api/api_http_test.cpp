@@ -319,6 +319,22 @@ TEST_F(ApiHttpTest, UploadsWaitingForTheServerLeaveTheConnectionsForOtherCalls) 
   for (const auto& p : uploads) EXPECT_FALSE(p->failure) << messageOf(p->failure).toStdString();
 }
 
+TEST_F(ApiHttpTest, RequestsStillRunningWhenTheClientGoesEndAsCancelled) {
+  ScriptedReply stalled;
+  stalled.hang = true;
+  server.on("GET", "/api/v1/me", stalled);
+  auto client = std::make_unique<ApiClient>([] { return std::nullopt; }, [](const QString&) {},
+                                            server.origin() + QStringLiteral("/api/v1"));
+  const auto pending = start(client->me());
+  ASSERT_TRUE(server.waitForRequests(1));
+  client.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pending->done; }, 5000));
+  const auto failure = asTransportFailure(pending->failure);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), Kind::cancelled);
+  EXPECT_EQ(failure->inner().message(), QStringLiteral("请求失败"));
+}
+
 TEST_F(ApiHttpTest, EachIdIsOnePercentEncodedPathSegment) {
   const std::pair<QString, QByteArray> cases[] = {
       {QStringLiteral("42"), "/api/v1/channels/42/preview"},

@@ -72,17 +72,24 @@ void ElementBase::dispose() {
   tearDownBuild();
   disposed_ = true;
   built_ = false;
+  auto listeners = std::move(listeners_);
   listeners_.clear();
   dependents_.clear();
+  auto wake = std::move(calledOnDispose_);
+  calledOnDispose_.clear();
+  for (std::uint64_t id : wake)
+    if (auto it = listeners.find(id); it != listeners.end()) it->second();
 }
 
-std::uint64_t ElementBase::addListener(std::function<void()> onChange) {
+std::uint64_t ElementBase::addListener(std::function<void()> onChange, bool alsoOnDispose) {
   const std::uint64_t id = nextListenerId_++;
   listeners_.emplace(id, std::move(onChange));
+  if (alsoOnDispose) calledOnDispose_.push_back(id);
   return id;
 }
 
 void ElementBase::removeListener(std::uint64_t id) {
+  std::erase(calledOnDispose_, id);
   if (listeners_.erase(id) > 0 && !hasListeners()) scheduleDisposeCheck();
 }
 

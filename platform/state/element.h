@@ -57,7 +57,9 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   // Final: runs the disposal callbacks and forgets everything.
   void dispose();
 
-  std::uint64_t addListener(std::function<void()> onChange);
+  // A listener that wakes a waiting coroutine is also called once when the
+  // element is disposed, so the waiter never waits for good.
+  std::uint64_t addListener(std::function<void()> onChange, bool alsoOnDispose = false);
   void removeListener(std::uint64_t id);
   bool hasListeners() const { return !listeners_.empty() || !dependents_.empty(); }
 
@@ -93,6 +95,7 @@ class ElementBase : public std::enable_shared_from_this<ElementBase> {
   std::vector<std::shared_ptr<ElementBase>> dependencies_;
   std::vector<std::weak_ptr<ElementBase>> dependents_;
   std::map<std::uint64_t, std::function<void()>> listeners_;
+  std::vector<std::uint64_t> calledOnDispose_;
   std::uint64_t nextListenerId_ = 1;
 };
 

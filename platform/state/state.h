@@ -28,7 +28,7 @@ typename P::Element& typed(ElementBase& element) {
   return static_cast<typename P::Element&>(element);
 }
 
-// Resumes a coroutine at the element's next change.
+// Resumes a coroutine at the element's next change, or when it is disposed.
 struct NextChange {
   std::shared_ptr<ElementBase> element;
   std::uint64_t id = 0;
@@ -36,10 +36,12 @@ struct NextChange {
   void await_suspend(std::coroutine_handle<> handle) {
     auto* e = element.get();
     auto* self = this;
-    id = e->addListener([e, self, handle] {
-      e->removeListener(self->id);
-      handle.resume();
-    });
+    id = e->addListener(
+        [e, self, handle] {
+          e->removeListener(self->id);
+          handle.resume();
+        },
+        true);
   }
   void await_resume() const noexcept {}
 };

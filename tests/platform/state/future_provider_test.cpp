@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -222,6 +223,28 @@ TEST_F(StateFutures, FutureWaitsForTheNewResultAfterAnInvalidate) {
   };
   await();
   EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+  EXPECT_TRUE(threw);
+}
+
+TEST_F(StateFutures, AFutureAwaitedWhenTheContainerGoesEndsWithAFailure) {
+  // The awaited provider is still fetching (its gate stays closed) when the
+  // container goes: the waiter fails instead of staying suspended for good.
+  auto container = std::make_unique<Container>();
+  bool threw = false;
+  bool done = false;
+  auto await = [&]() -> QCoro::Task<void> {
+    try {
+      co_await container->future(numberProvider);
+    } catch (const std::logic_error&) {
+      threw = true;
+    }
+    done = true;
+  };
+  await();
+  settle();
+  EXPECT_FALSE(done);
+  container.reset();
+  EXPECT_TRUE(done);
   EXPECT_TRUE(threw);
 }
 

@@ -55,7 +55,8 @@ TEST(PusherFrame, ReadsTheFrameAsItsWholeDocumentWould) {
     const Json whole = Json::parse(text);
     ASSERT_TRUE(frame) << text;
     EXPECT_EQ(frame->event.toStdString(), whole["event"].get<std::string>()) << text;
-    EXPECT_EQ(frame->channel.isEmpty(), !whole["channel"].is_string()) << text;
+    // (operator[] of a const document must not be asked for a missing key.)
+    EXPECT_EQ(frame->channel.isEmpty(), !whole.value("channel", Json()).is_string()) << text;
     EXPECT_EQ(frame->data.json(), decodeData(whole.value("data", Json()))) << text;
   }
 }

@@ -21,9 +21,20 @@ bool VoicePresence::anyoneSharing() const {
 
 VoicePresence voicePresenceOf(const VoiceRoomState& state) {
   VoicePresence presence;
-  if (state.channel) {
-    presence.channelId = state.channel->id;
-    presence.active = true;
+  if (!state.channel) return presence;
+  presence.channelId = state.channel->id;
+  presence.active = state.status != VoiceConnectionStatus::idle;
+  presence.failed = state.status == VoiceConnectionStatus::error;
+  presence.participants.reserve(state.participants.size());
+  for (const ParticipantView& p : state.participants) {
+    presence.participants.append({.identity = p.identity,
+                                  .name = p.name,
+                                  .isLocal = p.isLocal,
+                                  .speaking = p.speaking,
+                                  .muted = p.muted,
+                                  .screenSharing = p.screenSharing,
+                                  .audioLevel = p.audioLevel,
+                                  .avatarUrl = p.avatarUrl});
   }
   return presence;
 }

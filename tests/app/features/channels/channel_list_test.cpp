@@ -299,6 +299,7 @@ TEST_F(ChannelListTest, LockedChannelsRefuseMembersWithANotice) {
   // Already in that room: a single click enters.
   VoiceRoomState room;
   room.channel = locked;
+  room.status = VoiceConnectionStatus::connected;
   container.notifier(voiceRoomProvider).setState(room);
   click("v1");
   EXPECT_EQ(selection().openedChannelId, QString("v1"));
@@ -337,14 +338,32 @@ TEST_F(ChannelListTest, RowsUpdateInPlaceByChannelId) {
   EXPECT_EQ(l.tile("v2"), nullptr);
   EXPECT_EQ(text->look().unreadText, "5");
 
-  // Joining a room restyles that row alone, in place.
+  // Joining a room restyles that row alone, in place, and lists the room's members.
   VoiceRoomState room;
   room.channel = makeChannel("v1", "voice");
+  room.status = VoiceConnectionStatus::connecting;
   container.notifier(voiceRoomProvider).setState(room);
   EXPECT_EQ(l.tile("v1"), voice);
   EXPECT_TRUE(voice->look().joinedHere);
   EXPECT_EQ(voice->look().subtitle, "0/20");
   EXPECT_FALSE(text->look().joinedHere);
+  room.status = VoiceConnectionStatus::connected;
+  room.participants = {ParticipantView{.identity = "u1", .name = "Ann", .isLocal = true},
+                       ParticipantView{.identity = "u2", .name = "Bo", .screenSharing = true}};
+  container.notifier(voiceRoomProvider).setState(room);
+  EXPECT_EQ(voice->look().subtitle, "2/20");
+  EXPECT_TRUE(voice->look().sharing);
+  ASSERT_NE(voice->members(), nullptr);
+  EXPECT_EQ(voice->members()->rows().size(), 2);
+
+  // A failed room keeps the joined look; an idle state naming the channel is no session.
+  room.status = VoiceConnectionStatus::error;
+  container.notifier(voiceRoomProvider).setState(room);
+  EXPECT_TRUE(voice->look().joinedHere);
+  room.status = VoiceConnectionStatus::idle;
+  room.participants = {};
+  container.notifier(voiceRoomProvider).setState(room);
+  EXPECT_FALSE(voice->look().joinedHere);
 }
 
 TEST_F(ChannelListTest, MobileCardWithMenu) {

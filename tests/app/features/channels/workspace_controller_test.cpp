@@ -179,7 +179,8 @@ TEST_F(WorkspaceControllerTest, ALockedVoiceChannelRefusesMembersUnlessConnected
   EXPECT_EQ(notices.front().front().toString(), "频道已锁定，仅创建者和管理员可以加入");
   EXPECT_FALSE(workspace->state().openedChannelId);
 
-  container->notifier(voiceRoomProvider).setState({locked});
+  container->notifier(voiceRoomProvider).setState(
+      {.channel = locked, .status = VoiceConnectionStatus::connected});
   workspace->enterChannel(locked, false);
   EXPECT_EQ(workspace->state().openedChannelId, QStringLiteral("v2"));
 

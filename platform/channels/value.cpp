@@ -10,12 +10,25 @@ namespace qorvel::channels {
 
 namespace {
 
-// Keys match by value, except that NaN matches NaN: otherwise a NaN key could never be
-// found and each insert would add another.
+// Keys match by value, except that NaN matches NaN, also inside a list or map key:
+// otherwise such a key could never be found and each insert would add another.
 bool sameKey(const Value& a, const Value& b) {
-  const double* x = a.ifDouble();
-  const double* y = b.ifDouble();
-  if (x && y && std::isnan(*x) && std::isnan(*y)) return true;
+  if (a.type() != b.type()) return false;
+  if (const double* x = a.ifDouble()) {
+    const double y = *b.ifDouble();
+    return *x == y || (std::isnan(*x) && std::isnan(y));
+  }
+  if (const ValueList* x = a.ifList()) {
+    const ValueList& y = *b.ifList();
+    return std::equal(x->begin(), x->end(), y.begin(), y.end(), sameKey);
+  }
+  if (const ValueMap* x = a.ifMap()) {
+    const ValueMap& y = *b.ifMap();
+    return std::equal(x->begin(), x->end(), y.begin(), y.end(),
+                      [](const ValueMapEntry& e, const ValueMapEntry& f) {
+                        return sameKey(e.first, f.first) && sameKey(e.second, f.second);
+                      });
+  }
   return a == b;
 }
 

@@ -20,7 +20,8 @@ namespace qorvel::fuzz {
 // would drown the fuzzer's own output.
 inline void startApplication(int* argc, char*** argv) {
   static std::unique_ptr<QTemporaryDir> home;
-  static std::unique_ptr<QCoreApplication> app;
+  // Never destroyed: Qt's own globals may be gone by the time static objects are.
+  static QCoreApplication* app = nullptr;
   if (app) return;
   home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qorvel-fuzz-XXXXXX"));
   const auto dir = [](const char* name) {
@@ -36,7 +37,7 @@ inline void startApplication(int* argc, char*** argv) {
   if (qEnvironmentVariableIsEmpty("QORVEL_FUZZ_LOGS")) {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
   }
-  app = std::make_unique<QCoreApplication>(*argc, *argv);
+  app = new QCoreApplication(*argc, *argv);
   QCoreApplication::setOrganizationName(QStringLiteral("QorvelFuzz"));
   QCoreApplication::setApplicationName(QStringLiteral("QorvelFuzz"));
 }

@@ -72,6 +72,24 @@ TEST(ValueMap, NanKeyIsFoundAndReplacedNotDuplicated) {
   EXPECT_EQ(ValueMap({{nan, 1}, {nan, 2}}).size(), 1u);
 }
 
+TEST(ValueMap, KeyHoldingNanIsFoundAndReplacedNotDuplicated) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Value listKey(ValueList{1, nan});
+  const Value mapKey(ValueMap{{"x", ValueList{nan}}, {nan, "y"}});
+  ValueMap map;
+  map.insert(listKey, "first");
+  map.insert(mapKey, "map");
+  map.insert(Value(ValueList{1, nan}), "second");
+  map.insert(Value(ValueMap{{"x", ValueList{nan}}, {nan, "y"}}), "map again");
+  ASSERT_EQ(map.size(), 2u);
+  ASSERT_NE(map.find(listKey), nullptr);
+  EXPECT_EQ(*map.find(listKey), Value("second"));
+  EXPECT_EQ(*map.find(mapKey), Value("map again"));
+  // Kinds stay apart inside keys too.
+  EXPECT_EQ(map.find(Value(ValueList{Value::int64(1), nan})), nullptr);
+  EXPECT_EQ(map.find(Value(ValueList{1, nan, nan})), nullptr);
+}
+
 TEST(ValueMap, OrderMattersForEquality) {
   EXPECT_NE(Value(ValueMap{{"a", 1}, {"b", 2}}), Value(ValueMap{{"b", 2}, {"a", 1}}));
   EXPECT_EQ(Value(ValueMap{{"a", 1}, {"b", 2}}), Value(ValueMap{{"a", 1}, {"b", 2}}));

@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace qorvel;
@@ -59,7 +60,15 @@ void checkScrubber(const std::uint8_t* data, std::size_t size) {
   const QString after = QString::fromStdString(input.ConsumeRemainingBytesAsString());
   if (before.contains(secret) || after.contains(secret)) return;
   const QString text = before + QLatin1Char('\n') + placed(form, secret) + QLatin1Char('\n') + after;
-  if (scrubSecrets(text).contains(secret)) std::abort();
+  const QString scrubbed = scrubSecrets(text);
+  if (scrubbed.contains(secret)) {
+    const auto shown = [](const QString& t) {
+      return t.toUtf8().replace('\0', "\\0").toStdString();
+    };
+    std::fprintf(stderr, "secret %s survived:\n%s\n---\n%s\n", shown(secret).c_str(),
+                 shown(text).c_str(), shown(scrubbed).c_str());
+    std::abort();
+  }
 }
 
 }  // namespace

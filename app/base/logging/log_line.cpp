@@ -65,7 +65,6 @@ QString redactValues(const QString& text, const QRegularExpression& keyed, BareV
   auto it = keyed.globalMatch(text);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
-    if (m.capturedStart() < copied) continue;  // inside a value already redacted
     const qsizetype start = m.capturedEnd();
     const QString quote = m.captured(2);
     qsizetype end = start;
@@ -74,7 +73,13 @@ QString redactValues(const QString& text, const QRegularExpression& keyed, BareV
     } else {
       while (end < text.size() && !endsBareValue(text.at(end), bare)) ++end;
     }
-    if (end == start) continue;
+    if (end == start || end <= copied) continue;  // none, or inside a value already redacted
+    if (start < copied) {
+      // A key inside a redacted value (a key the line before ended with took it as its
+      // value) still has its own value: the redaction runs on to that value's end.
+      copied = end;
+      continue;
+    }
     out += QStringView(text).mid(copied, start - copied);
     out += kRedacted;
     copied = end;

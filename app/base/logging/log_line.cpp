@@ -75,8 +75,8 @@ QString redactValues(const QString& text, const QRegularExpression& keyed, BareV
     }
     if (end == start || end <= copied) continue;  // none, or inside a value already redacted
     if (start < copied) {
-      // A key inside a redacted value (a key the line before ended with took it as its
-      // value) still has its own value: the redaction runs on to that value's end.
+      // A key inside a redacted value (one that an earlier key took as its value) still
+      // has its own value: the redaction runs on to that value's end.
       copied = end;
       continue;
     }
@@ -90,9 +90,10 @@ QString redactValues(const QString& text, const QRegularExpression& keyed, BareV
 }
 
 // Key, an optional closing quote (plain, escaped or percent-encoded), ":" or "=" (also
-// encoded), then the value's opening quote if it has one.
+// encoded), then the value's opening quote if it has one; all on one line, so that a key
+// ending a line never takes the next line's first word (maybe a key) as its value.
 QString keyedPattern(const char* keys) {
-  return QStringLiteral(R"(((?:%1)(?:\\*["']|%22)?\s*(?:[:=]|%3A|%3D)\s*)(\\*["']|%22)?)")
+  return QStringLiteral(R"(((?:%1)(?:\\*["']|%22)?\h*(?:[:=]|%3A|%3D)\h*)(\\*["']|%22)?)")
       .arg(QLatin1String(keys));
 }
 

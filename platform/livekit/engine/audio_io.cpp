@@ -246,6 +246,8 @@ void AudioPlayout::removeChannel(int id) {
 }
 
 void AudioPlayout::push(int id, const qint16* samples, int samplesPerChannel, int channels) {
+  // A frame without channels carries no samples (and would divide by zero below).
+  if (channels <= 0 || samplesPerChannel <= 0) return;
   std::lock_guard lock(mutex_);
   auto it = channels_.find(id);
   if (it == channels_.end()) return;

@@ -149,4 +149,16 @@ TEST(AudioPlayoutMix, ChannelsAreMixedAtTheirVolumesAndClipped) {
   EXPECT_EQ(out[0], 0);  // nothing left: silence
 }
 
+TEST(AudioPlayoutMix, AFrameWithoutChannelsAddsNothing) {
+  AudioPlayout playout(nullptr);
+  const int a = playout.addChannel();
+  std::vector<qint16> samples(960, 1000);
+  playout.push(a, samples.data(), 480, 0);
+  playout.push(a, samples.data(), -5, 1);
+  std::vector<qint16> out(480, 7);
+  playout.mix(out.data(), 480);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(playout.channelLevel(a), 0.0);
+}
+
 }  // namespace

@@ -72,9 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"Authorization: Bearer 1|ab cd\nnext", "Authorization: [redacted]\nnext"},
         ScrubCase{"with bearer 1|ab%22cd%20x then", "with bearer [redacted] then"},
         ScrubCase{"token: 1|ab\"cd next", "token: [redacted] next"},
-        // A key that a key the line before took as its value keeps its own value secret.
+        // A key that an earlier key took as its value keeps its own value secret; a key
+        // ending a line has no value on the next.
+        ScrubCase{R"(x_token= "password": "s3cret")", R"(x_token= "[redacted]": "[redacted]")"},
         ScrubCase{"x_token=\n\"password_confirmation\": \"s3cret\"\n",
-                  "x_token=\n\"[redacted]\": \"[redacted]\"\n"},
+                  "x_token=\n\"password_confirmation\": \"[redacted]\"\n"},
+        ScrubCase{"Cookie:\n\"password\": \"s3cret\"", "Cookie:\n\"password\": \"[redacted]\""},
         // Ordinary words that only contain the keys stay.
         ScrubCase{"tokens: 5, password_reset_sent: true", "tokens: 5, password_reset_sent: true"},
         ScrubCase{"nothing secret here", "nothing secret here"},

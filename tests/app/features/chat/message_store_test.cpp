@@ -84,7 +84,7 @@ TEST(MessageStoreTest, SnapshotsStayAsTheyWereAndChangesNameTheirRows) {
   store->remove(0);
   ASSERT_EQ(inserted.size(), 1);
   EXPECT_EQ(inserted[0], QVariantList({0, 2}));
-  EXPECT_EQ(replaced[0], QVariantList({3}));
+  EXPECT_EQ(replaced[0], QVariantList{3});
   EXPECT_EQ(removed[0], QVariantList({0, 1}));
   ASSERT_EQ(before->size(), 2);
   EXPECT_EQ(before->at(1).id, "b");

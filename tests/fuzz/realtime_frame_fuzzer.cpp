@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 
 #include "core/auth/auth_controller.h"
+#include "core/models/chat_message_reader.h"
+#include "core/models/json_read.h"
 #include "features/chat/message_store.h"
 #include "features/chat/text_channel_controller.h"
 #include "platform/json/bounded_json.h"
@@ -36,7 +38,43 @@ void checkFrame(const QString& text, const std::optional<pusher::Frame>& frame) 
                               : QString();
   if (frame->channel != channel) std::abort();
   const Json data = root.contains("data") ? pusher::decodeData(root["data"]) : Json();
-  if (frame->data != data) std::abort();
+  if (frame->data.json() != data) std::abort();
+}
+
+// The message reader of the realtime path agrees with the document reader.
+void checkMessageReader(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  const std::string_view view(utf8.constData(), std::size_t(utf8.size()));
+  const Json doc = boundedjson::parse<Json>(view);
+  ChatMessage read;
+  bool ok = false;
+  bool threw = false;
+  try {
+    ok = readChatMessage(view, read);
+  } catch (const json::JsonFormatError&) {
+    threw = true;
+  }
+  if (doc.is_discarded()) {
+    if (ok) std::abort();
+    return;
+  }
+  if (!doc.is_object()) {
+    if (ok || threw) std::abort();
+    return;
+  }
+  ChatMessage expected;
+  bool expectedThrew = false;
+  try {
+    expected = ChatMessage::fromJson(doc);
+  } catch (const json::JsonFormatError&) {
+    expectedThrew = true;
+  }
+  if (threw != expectedThrew) std::abort();
+  if (threw) return;
+  if (!ok || read.id != expected.id || read.channelId != expected.channelId ||
+      read.body != expected.body || read.clientId != expected.clientId ||
+      read.authorName != expected.authorName || read.authorId != expected.authorId)
+    std::abort();
 }
 
 void checkIndexes(const MessageStore& store) {
@@ -95,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const QString& text : lines) {
     const std::optional<pusher::Frame> frame = pusher::parseFrame(text);
     checkFrame(text, frame);
-    if (!frame || pusher::isClientEvent(frame->event) || !frame->data.is_object()) continue;
+    checkMessageReader(text);
+    if (!frame || pusher::isClientEvent(frame->event) || !frame->data.json().is_object()) continue;
     controller.applyRealtimeEvent(frame->event, frame->data);
     checkIndexes(controller.messageStore());
     if (controller.state().messages.size() != controller.messageStore().size()) std::abort();

@@ -17,16 +17,26 @@ class NativeAudioSource {
   // int16 frames at this rate and channel count; queueMs is the engine's buffer.
   NativeAudioSource(std::shared_ptr<FfiClient> client, int sampleRate, int channels,
                     int queueMs = 50);
-  // Any thread. samples holds samplesPerChannel * channels interleaved values.
+  ~NativeAudioSource();
+  NativeAudioSource(const NativeAudioSource&) = delete;
+  NativeAudioSource& operator=(const NativeAudioSource&) = delete;
+  // Any thread. samples holds samplesPerChannel * channels interleaved values. The engine
+  // refuses a frame while it still holds back an earlier one, so frames wait here and go in
+  // one capture at a time: a burst from the device (a large fragment, a stalled thread) is
+  // paced in by the engine instead of being lost. Past kMaxWaitMs the oldest are dropped.
   void push(const qint16* samples, int samplesPerChannel);
   void clear();
-  quint64 handle() const { return handle_->id(); }
+  quint64 handle() const;
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
+  // Samples dropped because the engine fell more than kMaxWaitMs behind.
+  quint64 droppedSamples() const;
+
+  static constexpr int kMaxWaitMs = 3000;
 
  private:
-  std::shared_ptr<FfiClient> client_;
-  HandlePtr handle_;
+  struct Feed;
+  std::shared_ptr<Feed> feed_;
   int sampleRate_;
   int channels_;
 };

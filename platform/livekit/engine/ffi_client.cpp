@@ -219,6 +219,36 @@ void FfiClient::removeAudioSink(quint64 streamHandle) {
   audioSinks_.erase(it);
 }
 
+void FfiClient::onCaptureDone(quint64 asyncId, CaptureDone done) {
+  std::lock_guard lock(audioMutex_);
+  captureDone_[asyncId] = std::move(done);
+}
+
+void FfiClient::moveCaptureDone(quint64 from, quint64 to) {
+  CaptureDone done;
+  std::string error;
+  {
+    std::lock_guard lock(audioMutex_);
+    auto it = captureDone_.find(from);
+    if (it == captureDone_.end()) return;
+    done = std::move(it->second);
+    captureDone_.erase(it);
+    auto early = unclaimedCaptures_.find(to);
+    if (early == unclaimedCaptures_.end()) {
+      captureDone_[to] = std::move(done);
+      return;
+    }
+    error = std::move(early->second);
+    unclaimedCaptures_.erase(early);
+  }
+  done(error);
+}
+
+void FfiClient::forgetCapture(quint64 asyncId) {
+  std::lock_guard lock(audioMutex_);
+  captureDone_.erase(asyncId);
+}
+
 static quint64 asyncIdOf(const lkffi::FfiEvent& e) {
   switch (e.message_case()) {
     case lkffi::FfiEvent::kConnect:
@@ -274,11 +304,25 @@ void FfiClient::onEvent(const quint8* data, size_t len) {
   }
   if (!client || client->disposed_) return;
   if (client->deliverAudio(*event)) return;
-  // Captured frames are pushed without waiting for their callbacks (they come from the audio
-  // thread); only a failure is worth a line.
+  // A capture's completion goes straight to its source on this thread: the source sends its
+  // next frames from there, off the UI thread.
   if (event->message_case() == lkffi::FfiEvent::kCaptureAudioFrame) {
-    if (event->capture_audio_frame().has_error())
-      qCWarning(lcLiveKit) << "audio frame refused:" << event->capture_audio_frame().error().c_str();
+    const auto& cb = event->capture_audio_frame();
+    CaptureDone done;
+    {
+      std::lock_guard lock(client->audioMutex_);
+      auto it = client->captureDone_.find(cb.async_id());
+      if (it != client->captureDone_.end()) {
+        done = std::move(it->second);
+        client->captureDone_.erase(it);
+      } else if (client->unclaimedCaptures_.size() < 64) {
+        client->unclaimedCaptures_[cb.async_id()] = cb.error();
+      }
+    }
+    if (done)
+      done(cb.error());
+    else if (cb.has_error())
+      qCWarning(lcLiveKit) << "audio frame refused:" << cb.error().c_str();
     return;
   }
   if (event->message_case() == lkffi::FfiEvent::kLogs) {

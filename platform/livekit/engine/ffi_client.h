@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace qorvel::lkffi {
@@ -84,6 +85,15 @@ class FfiClient : public QObject, public std::enable_shared_from_this<FfiClient>
   void setAudioSink(quint64 streamHandle, AudioSink sink);
   void removeAudioSink(quint64 streamHandle);
 
+  // The completion of one pushed audio capture (its request_async_id), called on the engine's
+  // thread with the engine's error text, empty on success. Register before sending.
+  using CaptureDone = std::function<void(const std::string& error)>;
+  void onCaptureDone(quint64 asyncId, CaptureDone done);
+  // When the engine answered with an id of its own (a completion that already came under it is
+  // delivered now).
+  void moveCaptureDone(quint64 from, quint64 to);
+  void forgetCapture(quint64 asyncId);
+
   // Pending callbacks and listeners, for leak checks.
   int pendingCallbacks() const;
   int roomListeners() const { return roomListeners_.size(); }
@@ -118,6 +128,8 @@ class FfiClient : public QObject, public std::enable_shared_from_this<FfiClient>
   QHash<quint64, std::function<void(const lkffi::RoomEvent&)>> roomListeners_;
   mutable std::mutex audioMutex_;
   std::unordered_map<quint64, std::shared_ptr<AudioSink>> audioSinks_;
+  std::unordered_map<quint64, CaptureDone> captureDone_;
+  std::unordered_map<quint64, std::string> unclaimedCaptures_;  // completions nobody had asked for
 };
 
 }  // namespace qorvel::livekit

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,44 @@ TEST(LiveKitEngine, ALocalTracksAudioComesBackThroughAStream) {
   EXPECT_NEAR(rms, kAmplitude / std::sqrt(2.0), 0.05) << "level changed on the way";
   const double frequency = 48000.0 / periods[periods.size() / 2];
   EXPECT_NEAR(frequency, kFrequency, kFrequency * 0.03);
+}
+
+// A device that hands over a second of audio at once (a large fragment, a stalled capture
+// thread): the engine takes one capture at a time, so the source must pace the burst in rather
+// than lose all but the first few frames to refusals.
+TEST(LiveKitEngine, ABurstOfFramesIsPacedInWhole) {
+  auto client = FfiClient::load();
+  NativeAudioSource source(client, 48000, 1);
+  NativeLocalAudioTrack track(client, source, QStringLiteral("burst"));
+  std::mutex mutex;
+  int loudBlocks = 0;
+  std::vector<qint16> block;
+  NativeAudioStream stream(client, track.handle->id(), 48000, 1,
+                           [&](const qint16* s, int n, int channels, int) {
+                             std::lock_guard lock(mutex);
+                             for (int i = 0; i < n; ++i) {
+                               block.push_back(s[i * channels]);
+                               if (block.size() < 480) continue;
+                               double sum = 0;
+                               for (qint16 v : block) sum += double(v) * v;
+                               if (std::sqrt(sum / 480) / 32767 > 0.1) ++loudBlocks;
+                               block.clear();
+                             }
+                           });
+
+  std::vector<qint16> frame(480);
+  for (int f = 0; f < 100; ++f) {
+    for (int i = 0; i < 480; ++i)
+      frame[i] = qint16(0.5 * 32767 * std::sin(2 * std::numbers::pi * 440 * (f * 480 + i) / 48000.0));
+    source.push(frame.data(), 480);
+  }
+  const auto loud = [&] {
+    std::lock_guard lock(mutex);
+    return loudBlocks;
+  };
+  QTest::qWaitFor([&] { return loud() >= 95; }, 15000);
+  EXPECT_GE(loud(), 95) << "of the 100 frames pushed at once";
+  EXPECT_EQ(source.droppedSamples(), 0u);
 }
 
 TEST(LiveKitEngine, AConnectToAClosedPortFailsInTimeAndLeavesNothing) {

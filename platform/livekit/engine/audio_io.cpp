@@ -55,6 +55,10 @@ class MixDevice : public QIODevice {
 };
 
 constexpr size_t kRingSamples = kSampleRate / 2;  // 500 ms per channel
+// A backlog in a channel (frames that came before the sink pulled, a stalled sink, a stream a
+// little faster than the device) would otherwise stay for the whole call as added delay: what
+// stays queued beyond this through a whole second is dropped.
+constexpr size_t kSlack = kSampleRate * 10 / 1000;
 
 }  // namespace
 
@@ -265,6 +269,17 @@ void AudioPlayout::push(int id, const qint16* samples, int samplesPerChannel, in
     c.ring[(c.read + c.size) % c.ring.size()] = mono;
     c.size += 1;
   }
+  // What never drained during the last second is standing delay: drop it, keeping a little.
+  c.sincePrune += size_t(samplesPerChannel);
+  if (c.sincePrune >= size_t(kSampleRate)) {
+    if (c.lowest != SIZE_MAX && c.lowest > kSlack) {
+      const size_t cut = std::min(c.size, c.lowest - kSlack);
+      c.read = (c.read + cut) % c.ring.size();
+      c.size -= cut;
+    }
+    c.lowest = SIZE_MAX;
+    c.sincePrune = 0;
+  }
   c.level = samplesPerChannel ? std::min(1.0, std::sqrt(sum / samplesPerChannel) / 32768.0) : 0;
 }
 
@@ -305,6 +320,7 @@ void AudioPlayout::mix(qint16* out, int samples) {
       for (int i = 0; i < n; ++i) acc[i] += c.ring[(c.read + i) % c.ring.size()] * gain;
       c.read = (c.read + n) % c.ring.size();
       c.size -= n;
+      c.lowest = std::min(c.lowest, c.size);
     }
   }
   for (int i = 0; i < samples; ++i) out[i] = qint16(std::clamp(acc[i], -32768.f, 32767.f));
@@ -344,7 +360,8 @@ void AudioPlayout::ensureRunning() {
     sink_->setBufferSize(kFrameSamples * 2 * 6);
     pull_ = new MixDevice(this);
     pull_->setParent(ctx);
-    pull_->open(QIODevice::ReadOnly);
+    // Unbuffered: a buffered QIODevice reads 16 KiB ahead (170 ms of mixed audio held back).
+    pull_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     sink_->start(pull_);
   });
 }

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -130,6 +131,8 @@ class AudioPlayout : public QObject {
     double volume = 1;
     bool enabled = true;
     double level = 0;
+    size_t lowest = SIZE_MAX;  // the least queued after a pull since the last prune
+    size_t sincePrune = 0;     // samples pushed since then
   };
   void ensureRunning();
   void stopSink();

@@ -161,4 +161,26 @@ TEST(AudioPlayoutMix, AFrameWithoutChannelsAddsNothing) {
   EXPECT_EQ(playout.channelLevel(a), 0.0);
 }
 
+// Frames that came before the sink pulled (or while it stalled) must not stay as delay for the
+// rest of the call.
+TEST(AudioPlayoutMix, AStandingBacklogIsDroppedWithinASecond) {
+  AudioPlayout playout(nullptr);
+  const int c = playout.addChannel();
+  std::vector<qint16> frame(480);
+  int pushed = 0;
+  const auto pushNext = [&] {
+    std::fill(frame.begin(), frame.end(), qint16(++pushed));
+    playout.push(c, frame.data(), 480, 1);
+  };
+  for (int i = 0; i < 30; ++i) pushNext();  // 300 ms before the first pull
+  std::vector<qint16> out(480);
+  int behind = 0;
+  for (int i = 0; i < 200; ++i) {
+    pushNext();
+    playout.mix(out.data(), 480);
+    behind = pushed - out[479];  // in 10 ms frames
+  }
+  EXPECT_LE(behind, 1);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 
@@ -49,6 +50,42 @@ class PulseAudioService {
   }
   PulseAudioService(const PulseAudioService&) = delete;
   PulseAudioService& operator=(const PulseAudioService&) = delete;
+
+  // Runs pactl against this server; returns its error text, empty on success.
+  QString pactl(const QStringList& args) const {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      return QStringLiteral("pactl %1 did not finish").arg(args.join(u' '));
+    }
+    if (p.exitCode() == 0) return {};
+    return QStringLiteral("pactl %1: ").arg(args.join(u' ')) +
+           QString::fromUtf8(p.readAllStandardError());
+  }
+
+  // A microphone for tests: a null sink `name` to play into, and the input device
+  // microphoneOf(name) that records it (a plain source: Qt lists no monitors). Like a real
+  // device it delivers in small fragments, paced by the server's clock. Play into the sink, or
+  // addSine(). Add it before the process first lists its audio devices. Returns an error text,
+  // empty on success.
+  QString addMicrophone(const QString& name) const {
+    QString error = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                           QStringLiteral("sink_name=") + name, QStringLiteral("rate=48000"),
+                           QStringLiteral("sink_properties=device.description=") + name});
+    if (error.isEmpty())
+      error = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                     QStringLiteral("master=") + monitorOf(name),
+                     QStringLiteral("source_name=") + microphoneOf(name)});
+    return error;
+  }
+  static QString microphoneOf(const QString& sink) { return sink + QStringLiteral("_input"); }
+  // A sine at half scale playing into a sink (a microphone of addMicrophone()).
+  QString addSine(const QString& sink, int hz) const {
+    return pactl({QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                  QStringLiteral("sink=") + sink, QStringLiteral("frequency=%1").arg(hz)});
+  }
+  static QString monitorOf(const QString& sink) { return sink + QStringLiteral(".monitor"); }
 
   bool missing() const { return missing_; }
   bool running() const { return pid_ > 0 && error_.isEmpty(); }

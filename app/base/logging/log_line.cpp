@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 namespace qorvel {
 
 QByteArray formatLogLine(const QDateTime& localTime, const QString& text) {
@@ -57,11 +60,16 @@ qsizetype quotedValueEnd(const QString& text, qsizetype i, const QString& quote)
   return n;
 }
 
-// Replaces the value after each match of `keyed` (group 1: key and separator, group 2: an
-// opening quote if any).
-QString redactValues(const QString& text, const QRegularExpression& keyed, BareValue bare) {
-  QString out;
-  qsizetype copied = 0;
+// A stretch of the text to redact: [start, end).
+struct Span {
+  qsizetype start;
+  qsizetype end;
+};
+
+// The value after each match of `keyed` (group 1: key and separator, group 2: an opening
+// quote if any).
+void addValues(const QString& text, const QRegularExpression& keyed, BareValue bare,
+               std::vector<Span>& spans) {
   auto it = keyed.globalMatch(text);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
@@ -73,18 +81,37 @@ QString redactValues(const QString& text, const QRegularExpression& keyed, BareV
     } else {
       while (end < text.size() && !endsBareValue(text.at(end), bare)) ++end;
     }
-    if (end == start || end <= copied) continue;  // none, or inside a value already redacted
-    if (start < copied) {
-      // A key inside a redacted value (one that an earlier key took as its value) still
-      // has its own value: the redaction runs on to that value's end.
-      copied = end;
-      continue;
-    }
+    if (end > start) spans.push_back({start, end});
+  }
+}
+
+// Each match of `pattern` after its group `kept` (0: the whole match).
+void addMatches(const QString& text, const QRegularExpression& pattern, int kept,
+                std::vector<Span>& spans) {
+  auto it = pattern.globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const qsizetype start = kept == 0 ? m.capturedStart() : m.capturedEnd(kept);
+    if (m.capturedEnd() > start) spans.push_back({start, m.capturedEnd()});
+  }
+}
+
+// Every span, overlapping ones joined, replaced by one mark. A key inside another key's
+// value still has its own value found, since all patterns read the original text.
+QString redact(const QString& text, std::vector<Span> spans) {
+  if (spans.empty()) return text;
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.start < b.start; });
+  QString out;
+  qsizetype copied = 0;
+  for (std::size_t i = 0; i < spans.size();) {
+    const qsizetype start = spans[i].start;
+    qsizetype end = spans[i].end;
+    for (++i; i < spans.size() && spans[i].start <= end; ++i) end = std::max(end, spans[i].end);
     out += QStringView(text).mid(copied, start - copied);
     out += kRedacted;
     copied = end;
   }
-  if (copied == 0) return text;
   out += QStringView(text).mid(copied);
   return out;
 }
@@ -99,7 +126,7 @@ QString keyedPattern(const char* keys) {
 
 }  // namespace
 
-QString scrubSecrets(QString text) {
+QString scrubSecrets(const QString& text) {
   using RE = QRegularExpression;
   constexpr auto kNoCase = RE::CaseInsensitiveOption;
   // "Authorization: Bearer x", "authorization=Basic x", "\"Authorization\": \"x\"".
@@ -118,13 +145,14 @@ QString scrubSecrets(QString text) {
   // A bare JWT: three base64url parts, the header starting {" encoded.
   static const RE jwt(
       QStringLiteral(R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
-  text = redactValues(text, header, BareValue::Header);
-  text = redactValues(text, cookie, BareValue::Line);
-  text = redactValues(text, keyed, BareValue::Word);
-  text.replace(userinfo, QStringLiteral("\\1") + kRedacted);
-  text.replace(bearer, QStringLiteral("\\1") + kRedacted);
-  text.replace(jwt, kRedacted);
-  return text;
+  std::vector<Span> spans;
+  addValues(text, header, BareValue::Header, spans);
+  addValues(text, cookie, BareValue::Line, spans);
+  addValues(text, keyed, BareValue::Word, spans);
+  addMatches(text, userinfo, 1, spans);
+  addMatches(text, bearer, 1, spans);
+  addMatches(text, jwt, 0, spans);
+  return redact(text, std::move(spans));
 }
 
 }  // namespace qorvel

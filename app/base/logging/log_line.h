@@ -12,6 +12,6 @@ QByteArray formatLogLine(const QDateTime& localTime, const QString& text);
 
 // Replaces bearer tokens, Authorization and cookie headers, token/password/secret/api key
 // values, passwords in addresses and bare JWTs with a marker, so no secret reaches a log file.
-QString scrubSecrets(QString text);
+QString scrubSecrets(const QString& text);
 
 }  // namespace qorvel

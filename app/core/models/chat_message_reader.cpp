@@ -1,6 +1,7 @@
 #include "core/models/chat_message_reader.h"
 
 #include "core/models/json_read.h"
+#include "platform/json/bounded_json.h"
 #include "platform/json/json_reader.h"
 
 #include <QDateTime>
@@ -70,7 +71,7 @@ struct Fields {
 // A value of another kind than the quick paths take (a float, a boolean, an object where
 // text is wanted) is handed to the document readers: rare, and the rules stay in one place.
 Json document(const Raw& raw) {
-  return Json::parse(raw.text.begin(), raw.text.end(), nullptr, /*allow_exceptions=*/false);
+  return boundedjson::parse<Json>(raw.text);
 }
 
 const char* typeName(Type type) {

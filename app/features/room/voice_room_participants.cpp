@@ -6,6 +6,7 @@
 #include "features/room/media_engine_provider.h"
 #include "features/room/voice_room_controller.h"
 #include "features/room/voice_room_log.h"
+#include "platform/json/bounded_json.h"
 #include "platform/livekit/livekit.h"
 
 #include <QRegularExpression>
@@ -113,7 +114,7 @@ ParticipantView VoiceRoomController::_participant(const livekit::Participant& m,
   std::optional<QString> metadataName;
   const QString metadata = m.metadata();
   if (!metadata.isEmpty()) {
-    const Json decoded = Json::parse(metadata.toStdString(), nullptr, false);
+    const Json decoded = boundedjson::parse<Json>(metadata.toStdString());
     if (decoded.is_object()) {
       if (const auto it = decoded.find("avatar_url"); it != decoded.end() && it->is_string())
         view.avatarUrl = _safeAvatarUrl(QString::fromStdString(it->get<std::string>()));

@@ -78,6 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"x_token=\n\"password_confirmation\": \"s3cret\"\n",
                   "x_token=\n\"password_confirmation\": \"[redacted]\"\n"},
         ScrubCase{"Cookie:\n\"password\": \"s3cret\"", "Cookie:\n\"password\": \"[redacted]\""},
+        // Every secret on a line, also when one value holds the next secret's key.
+        ScrubCase{R"(Cookie: "password": "s3cret")", R"(Cookie: "[redacted]": "[redacted]")"},
+        ScrubCase{R"(Cookie: a=b; "password": "x")", "Cookie: [redacted]"},
+        ScrubCase{R"(Authorization: "token": "t1", ok)", R"(Authorization: "[redacted]": "[redacted]", ok)"},
+        ScrubCase{R"(Set-Cookie: "sid=1" password=x)", R"(Set-Cookie: "[redacted]" password=[redacted])"},
+        ScrubCase{"bearer abc, https://u:pw@h, token=t, eyJhbGciOiJ9.eyJzdWIiOjF9.c2ln",
+                  "bearer [redacted], https://u:[redacted]@h, token=[redacted], [redacted]"},
+        ScrubCase{"password=a password=b password=c", "password=[redacted] password=[redacted] password=[redacted]"},
         // Ordinary words that only contain the keys stay.
         ScrubCase{"tokens: 5, password_reset_sent: true", "tokens: 5, password_reset_sent: true"},
         ScrubCase{"nothing secret here", "nothing secret here"},

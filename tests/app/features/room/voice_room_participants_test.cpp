@@ -3,6 +3,7 @@
 #include "base/config/app_config.h"
 
 #include <cmath>
+#include <string>
 
 namespace qorvel::test {
 namespace {
@@ -58,6 +59,14 @@ TEST_P(ParticipantViewTest, NamesRolesAndAvatarsComeFromNameAndMetadata) {
 const char* const kAvatarMeta =
     R"({"avatar_url": "/api/v1/media/avatars/a1.png", "nickname": " Nick ", "community_role": "owner"})";
 
+// Named metadata nested past the parse's depth limit: unreadable, never a crash.
+std::string deepMetadata(int depth) {
+  return R"({"nickname": "Deep", "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+const std::string kDeepMeta = deepMetadata(300);
+const std::string kVeryDeepMeta = deepMetadata(200'000);
+const std::string kShallowMeta = deepMetadata(100);
+
 INSTANTIATE_TEST_SUITE_P(
     Members, ParticipantViewTest,
     ::testing::Values(
@@ -74,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         ViewRow{"metadataNotAnObject", "u1", "Ann", R"(["avatar_url"])", false, "Ann", std::nullopt,
                 false},
         ViewRow{"metadataNotJson", "u1", "Ann", "{oops", false, "Ann", std::nullopt, false},
+        ViewRow{"nestedMetadataRead", "u1", "", kShallowMeta.c_str(), false, "Deep", std::nullopt,
+                false},
+        ViewRow{"tooDeepMetadata", "u1", "", kDeepMeta.c_str(), false, "用户u1", std::nullopt, false},
+        ViewRow{"farTooDeepMetadata", "u1", "", kVeryDeepMeta.c_str(), false, "用户u1",
+                std::nullopt, false},
         ViewRow{"nonTextFields", "u1", "", R"({"nickname": 5, "community_role": true})", false,
                 "用户u1", std::nullopt, false},
         ViewRow{"localRoleFromTheChannel", "me", "Me", "", true, "Me", "admin", false},

@@ -225,9 +225,12 @@ Figure measure(const std::function<std::function<void(int)>()>& prepare) {
 
 // The steps as functions of their own, so that a profiler's counts per call are the
 // figures per event (valgrind --tool=callgrind, then callgrind_annotate --inclusive=yes).
+// One frame kept across events, as the socket client keeps one.
+qorvel::pusher::Frame gFrame;
+
 [[gnu::noinline]] void stepFrame(const QString& text) {
-  auto f = qorvel::pusher::parseFrame(text);
-  asm volatile("" ::"r"(&f) : "memory");
+  qorvel::pusher::parseFrame(text, gFrame);
+  asm volatile("" ::"r"(&gFrame) : "memory");
 }
 [[gnu::noinline]] void stepRead(const qorvel::pusher::Frame& frame) {
   ChatMessage m = read(frame);
@@ -241,15 +244,15 @@ Figure measure(const std::function<std::function<void(int)>()>& prepare) {
   c.applyRealtimeMessage(QStringLiteral("message.sent"), m);
 }
 [[gnu::noinline]] void stepWhole(qorvel::TextChannelController& c, const QString& text) {
-  const auto f = qorvel::pusher::parseFrame(text);
-  c.applyRealtimeEvent(f->event, f->data);
+  qorvel::pusher::parseFrame(text, gFrame);
+  c.applyRealtimeEvent(gFrame.event, gFrame.data);
 }
 [[gnu::noinline]] void stepBaselineMerge(Baseline& b, const ChatMessage& m) {
   b.upsert(m);
 }
 [[gnu::noinline]] void stepBaselineWhole(Baseline& b, const QString& text) {
-  const auto f = qorvel::pusher::parseFrame(text);
-  b.upsert(read(*f));
+  qorvel::pusher::parseFrame(text, gFrame);
+  b.upsert(read(gFrame));
 }
 
 void printRow(const char* step, const Figure& f) {

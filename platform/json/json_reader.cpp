@@ -1,5 +1,6 @@
 #include "platform/json/json_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -79,69 +80,98 @@ char* appendUtf8(char* w, char32_t code) {
   return w;
 }
 
-// Decodes the escapes of a string the reader has validated; the text between escapes is
-// copied in runs. Decoded text is never longer than its escaped form.
-std::string unescape(std::string_view text) {
-  std::string out(text.size(), '\0');
-  char* w = out.data();
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen at `p` ends or escapes a string, is a control
+// character or is not ASCII.
+unsigned specials16(const char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+      _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x));
+  return unsigned(_mm_movemask_epi8(hits) | _mm_movemask_epi8(x));  // high bit: not ASCII
+}
+#endif
+
+// The escapes of one letter, by that letter: what they stand for; 0 for anything else.
+constexpr std::array<char, 256> kShortEscapes = [] {
+  std::array<char, 256> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['/'] = '/';
+  table['b'] = '\b';
+  table['f'] = '\f';
+  table['n'] = '\n';
+  table['r'] = '\r';
+  table['t'] = '\t';
+  return table;
+}();
+
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Decodes the escapes of a string the reader has validated into `w` (room for text.size()
+// bytes: decoded text is never longer than its escaped form); returns the end.
+char* decode(std::string_view text, char* w) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* slash = static_cast<const char*>(std::memchr(p, '\\', std::size_t(end - p)));
-    if (slash == nullptr) slash = end;
-    std::memcpy(w, p, std::size_t(slash - p));
-    w += slash - p;
-    if (slash == end) break;
-    p = slash + 1;
-    const char e = *p++;
-    switch (e) {
-      case 'b': *w++ = '\b'; break;
-      case 'f': *w++ = '\f'; break;
-      case 'n': *w++ = '\n'; break;
-      case 'r': *w++ = '\r'; break;
-      case 't': *w++ = '\t'; break;
-      case 'u': {
-        char32_t code = char32_t(hex4(p));
-        p += 4;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-          const char32_t low = char32_t(hex4(p + 2));
-          p += 6;
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        }
-        w = appendUtf8(w, code);
-        break;
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      // The block is stored whole and the output advanced to its first backslash: no
+      // search call per escape. The store stays inside the output, which is behind.
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), x);
+      const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+      if (mask == 0) {
+        p += 16;
+        w += 16;
+        continue;
       }
-      default: *w++ = e; break;  // the quote, backslash and slash stand for themselves
+      const int run = __builtin_ctz(mask);
+      p += run;
+      w += run;
+    } else
+#endif
+    {
+      const char* slash = static_cast<const char*>(std::memchr(p, '\\', std::size_t(end - p)));
+      if (slash == nullptr) slash = end;
+      std::memcpy(w, p, std::size_t(slash - p));
+      w += slash - p;
+      if (slash == end) break;
+      p = slash;
     }
+    const char e = p[1];
+    p += 2;
+    if (e != 'u') {
+      *w++ = kShortEscapes[static_cast<unsigned char>(e)];
+      continue;
+    }
+    char32_t code = char32_t(hex4(p));
+    p += 4;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const char32_t low = char32_t(hex4(p + 2));
+      p += 6;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    w = appendUtf8(w, code);
   }
-  out.resize(std::size_t(w - out.data()));
+  return w;
+}
+
+void decodeInto(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  out.resize(std::size_t(decode(text, out.data()) - out.data()));
+}
+
+std::string unescape(std::string_view text) {
+  std::string out;
+  decodeInto(text, out);
   return out;
 }
 
 bool plainByte(unsigned char c) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
-
-// The first byte from `p` on that ends or escapes a string, is a control character or
-// starts a multi-byte sequence; `end` when there is none. Sixteen bytes at a time where
-// the processor can.
-const char* nextSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i control = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-        _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
-    const int mask = _mm_movemask_epi8(hits) | _mm_movemask_epi8(x);  // high bit: not ASCII
-    if (mask != 0) return p + __builtin_ctz(unsigned(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && plainByte(static_cast<unsigned char>(*p))) ++p;
-  return p;
 }
 
 }  // namespace
@@ -199,12 +229,12 @@ bool Reader::beginArray() {
   return open('[');
 }
 
-bool Reader::nextMember(std::string_view& key) {
+bool Reader::nextItem(char closing) {
   if (failed_) return false;
   skipBlanks();
   if (at_ == end_) return fail();
-  if (*at_ == '}') {
-    // A comma right before the brace was refused below, so this ends a proper object.
+  if (*at_ == closing) {
+    // A comma right before the bracket was refused below, so this ends a proper container.
     ++at_;
     --depth_;
     first_ = false;
@@ -214,13 +244,18 @@ bool Reader::nextMember(std::string_view& key) {
     if (*at_ != ',') return fail();
     ++at_;
     skipBlanks();
-    if (at_ == end_ || *at_ != '"') return fail();  // no brace after a comma
+    if (at_ == end_ || *at_ == closing || *at_ == ',') return fail();
   }
   first_ = false;
+  return true;
+}
+
+bool Reader::nextMember(std::string_view& key) {
+  if (!nextItem('}')) return false;
   Raw name;
-  if (at_ == end_ || *at_ != '"' || !readString(name)) return fail();
+  if (*at_ != '"' || !readString(name)) return fail();
   if (name.escaped) {
-    key_ = unescape(name.text);
+    decodeInto(name.text, key_);
     key = key_;
   } else {
     key = name.text;
@@ -232,23 +267,7 @@ bool Reader::nextMember(std::string_view& key) {
 }
 
 bool Reader::nextElement() {
-  if (failed_) return false;
-  skipBlanks();
-  if (at_ == end_) return fail();
-  if (*at_ == ']') {
-    ++at_;
-    --depth_;
-    first_ = false;
-    return false;
-  }
-  if (!first_) {
-    if (*at_ != ',') return fail();
-    ++at_;
-    skipBlanks();
-    if (at_ == end_ || *at_ == ']' || *at_ == ',') return fail();
-  }
-  first_ = false;
-  return true;
+  return nextItem(']');
 }
 
 bool Reader::read(Raw& out) {
@@ -266,56 +285,90 @@ bool Reader::read(Raw& out) {
   return fail();
 }
 
-bool Reader::readString(Raw& out) {
-  const char* start = ++at_;  // past the opening quote
-  bool escaped = false;
-  while (at_ < end_) {
-    at_ = nextSpecial(at_, end_);
-    if (at_ == end_) break;
-    const unsigned char c = static_cast<unsigned char>(*at_);
-    if (c == '"') {
-      out.type = Type::string;
-      out.text = std::string_view(start, std::size_t(at_ - start));
-      out.escaped = escaped;
-      ++at_;
-      return true;
-    }
-    if (c < 0x20) return fail();  // control characters must be escaped
-    if (c == '\\') {
-      escaped = true;
-      if (end_ - at_ < 2) return fail();
-      const char e = at_[1];
-      if (e == 'u') {
-        if (end_ - at_ < 6) return fail();
-        const int code = hex4(at_ + 2);
-        if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return fail();
-        at_ += 6;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-          // A high surrogate stands only before a low one.
-          if (end_ - at_ < 6 || at_[0] != '\\' || at_[1] != 'u') return fail();
-          const int low = hex4(at_ + 2);
-          if (low < 0xDC00 || low > 0xDFFF) return fail();
-          at_ += 6;
-        }
-        continue;
+// The byte at `q` inside a string is special (not the closing quote): a control character,
+// an escape or the start of a multi-byte sequence. Returns where the text goes on, or
+// nullptr when the byte is not allowed there.
+const char* Reader::stepSpecial(const char* q, bool& escaped) const {
+  const unsigned char c = static_cast<unsigned char>(*q);
+  if (c < 0x20) return nullptr;  // control characters must be escaped
+  if (c == '\\') {
+    escaped = true;
+    if (end_ - q < 2) return nullptr;
+    const char e = q[1];
+    if (e == 'u') {
+      if (end_ - q < 6) return nullptr;
+      const int code = hex4(q + 2);
+      if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return nullptr;
+      q += 6;
+      if (code >= 0xD800 && code <= 0xDBFF) {
+        // A high surrogate stands only before a low one.
+        if (end_ - q < 6 || q[0] != '\\' || q[1] != 'u') return nullptr;
+        const int low = hex4(q + 2);
+        if (low < 0xDC00 || low > 0xDFFF) return nullptr;
+        q += 6;
       }
-      switch (e) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-        default: return fail();
-      }
-      at_ += 2;
-      continue;
+      return q;
     }
-    if (c < 0x80) {
-      ++at_;
-      continue;
+    switch (e) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return q + 2;
+      default: return nullptr;
     }
-    const int length = utf8Length(reinterpret_cast<const unsigned char*>(at_),
-                                  reinterpret_cast<const unsigned char*>(end_));
-    if (length == 0) return fail();
-    at_ += length;
   }
-  return fail();
+  if (c < 0x80) return q + 1;
+  const int length = utf8Length(reinterpret_cast<const unsigned char*>(q),
+                                reinterpret_cast<const unsigned char*>(end_));
+  return length == 0 ? nullptr : q + length;
+}
+
+bool Reader::readString(Raw& out) {
+  const char* const start = ++at_;  // past the opening quote
+  const char* p = start;
+  bool escaped = false;
+  const auto close = [&](const char* quote) {
+    out.type = Type::string;
+    out.text = std::string_view(start, std::size_t(quote - start));
+    out.escaped = escaped;
+    at_ = quote + 1;
+    return true;
+  };
+  for (;;) {
+#if defined(__SSE2__)
+    if (end_ - p >= 16) {
+      // The special bytes of sixteen are walked one after another, so text dense with
+      // escapes (data sent double-encoded) is not searched again after each of them.
+      const char* const block = p;
+      unsigned mask = specials16(block);
+      p = block + 16;
+      while (mask != 0) {
+        const char* q = block + __builtin_ctz(mask);
+        if (*q == '"') return close(q);
+        // The common cases here, the rest in stepSpecial.
+        if (*q == '\\' && end_ - q >= 2 && kShortEscapes[static_cast<unsigned char>(q[1])] != 0) {
+          escaped = true;
+          q += 2;
+        } else if (const auto c = static_cast<unsigned char>(*q);
+                   c >= 0xE1 && c <= 0xEF && c != 0xED && end_ - q >= 3 && continuation(q[1]) &&
+                   continuation(q[2])) {
+          q += 3;  // three bytes, no surrogate or overlong form possible from these leads
+        } else {
+          q = stepSpecial(q, escaped);
+          if (q == nullptr) return fail();
+        }
+        if (q >= p) {
+          p = q;
+          break;
+        }
+        mask &= ~0u << (q - block);
+      }
+      continue;
+    }
+#endif
+    while (p < end_ && plainByte(static_cast<unsigned char>(*p))) ++p;
+    if (p == end_) return fail();
+    if (*p == '"') return close(p);
+    p = stepSpecial(p, escaped);
+    if (p == nullptr) return fail();
+  }
 }
 
 bool Reader::readNumber(Raw& out) {
@@ -392,8 +445,22 @@ bool Reader::finish() {
 
 QString Reader::toQString(const Raw& raw) {
   if (!raw.escaped) return QString::fromUtf8(raw.text.data(), qsizetype(raw.text.size()));
+  // Short texts are decoded on the stack: one allocation, the QString's own.
+  char local[256];
+  if (raw.text.size() <= sizeof local) {
+    const char* end = decode(raw.text, local);
+    return QString::fromUtf8(local, qsizetype(end - local));
+  }
   const std::string text = unescape(raw.text);
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void Reader::toUtf8(const Raw& raw, std::string& out) {
+  if (raw.escaped) {
+    decodeInto(raw.text, out);
+  } else {
+    out.assign(raw.text);
+  }
 }
 
 std::string Reader::toUtf8(const Raw& raw) {

@@ -59,15 +59,21 @@ class Reader {
   // A string's text (Raw::text of a string) decoded.
   static QString toQString(const Raw& raw);
   static std::string toUtf8(const Raw& raw);
+  // The same into `out`, whose storage is reused.
+  static void toUtf8(const Raw& raw, std::string& out);
 
  private:
   bool fail();
   void skipBlanks();
   bool readString(Raw& out);
+  const char* stepSpecial(const char* q, bool& escaped) const;
   bool readNumber(Raw& out);
   bool readLiteral(std::string_view word, Type type, Raw& out);
   bool readContainer(Raw& out);
   bool open(char bracket);
+  // Steps to the next member or element of the innermost container: false at its
+  // `closing` bracket (stepped past) or on a failure.
+  bool nextItem(char closing);
 
   const char* begin_;
   const char* at_;

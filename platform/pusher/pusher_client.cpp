@@ -4,6 +4,7 @@
 #include "platform/pusher/close_codes.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ QString text(const Json& object, const char* key) {
 }
 
 constexpr qint64 kMaxActivityTimeoutSeconds = 3600;
+
+// A frame's data storage kept for the next frame; what a rare large frame grew is let go.
+constexpr std::size_t kKeptFrameData = 64 * 1024;
 
 // Read whole: a 64-bit value is never cut down to a different small one.
 std::optional<qint64> integer(const Json& object, const char* key) {
@@ -173,25 +177,31 @@ void PusherClient::noteActivity() {
 void PusherClient::onTextMessage(QWebSocket* socket, const QString& message) {
   if (socket != socket_) return;
   noteActivity();
-  const std::optional<Frame> frame = parseFrame(message);
-  if (!frame) {
+  // The frame's storage is taken over from the previous frame and handed on to the next;
+  // a frame read while this one is being handled (a nested event loop) gets its own.
+  static thread_local Frame spare;
+  Frame frame = std::move(spare);
+  const auto keep = qScopeGuard([&] {
+    if (frame.data.text.capacity() <= kKeptFrameData) spare = std::move(frame);
+  });
+  if (!parseFrame(message, frame)) {
     qCWarning(lcPusher) << "realtime frame dropped: not a protocol message";
     return;
   }
-  const QString& event = frame->event;
+  const QString& event = frame.event;
   if (event == QLatin1String("pusher:connection_established")) {
-    onEstablished(frame->data.json());
+    onEstablished(frame.data.json());
   } else if (event == QLatin1String("pusher:ping")) {
     send(QStringLiteral("pusher:pong"), Json::object());
   } else if (event == QLatin1String("pusher:pong")) {
     // noteActivity() already stopped the pong timer.
   } else if (event == QLatin1String("pusher:error")) {
-    const Json data = frame->data.json();
+    const Json data = frame.data.json();
     const std::optional<int> code = smallInteger(data, "code");
     if (code) lastErrorCode_ = code;
     emit connectionError(failure(PusherError::Kind::protocol, text(data, "message"), code));
-  } else if (!frame->channel.isEmpty()) {
-    onChannelFrame(*frame);
+  } else if (!frame.channel.isEmpty()) {
+    onChannelFrame(frame);
   }
 }
 

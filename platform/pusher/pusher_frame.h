@@ -38,6 +38,9 @@ struct Frame {
 // A frame from socket text; none when the text is not a JSON object with an "event" text,
 // or is past the bounded parser's limits.
 std::optional<Frame> parseFrame(const QString& text);
+// The same into `frame`, whose storage is reused (a reader of many frames keeps one);
+// false, with `frame` left unspecified, where the other gives none.
+bool parseFrame(const QString& text, Frame& frame);
 
 // Socket text for a frame sent by the client; "channel" only when not empty.
 QString encodeFrame(const QString& event, const Json& data, const QString& channel = {});

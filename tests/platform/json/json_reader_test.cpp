@@ -1,10 +1,12 @@
 #include "platform/json/json_reader.h"
+#include "platform/json/text_cache.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qorvel::jsonreader {
 namespace {
@@ -86,6 +88,70 @@ TEST(JsonReader, WalksMembersAndDecodesStringsAsTheDocumentDoes) {
   EXPECT_TRUE(reader.finish());
   EXPECT_EQ(members, 6);
   EXPECT_EQ(document.count("key"), 1u);
+}
+
+// Strings are read sixteen bytes at a time: every special byte, good or bad, at every place
+// in a block and across the edge of one, reads as the document parser reads it.
+TEST(JsonReader, ReadsStringsTheSameWhereverTheirEscapesFallInABlock) {
+  const std::string pieces[] = {
+      R"(\")", R"(\\)", R"(\/)", R"(\n)", R"(\t)", R"(\u00e9)", R"(\u4e2d)", R"(\ud83d\ude00)",
+      "\xC3\xA9", "\xE4\xB8\xAD", "\xE0\xA4\x85", "\xED\x9F\xBF", "\xF0\x9F\x98\x80",
+      R"(\x)", R"(\u12G4)", R"(\ud83d)", R"(\ude00)", R"(\ud83d\u0041)", "\t", "\x01",
+      "\xE4\xB8", "\xE4\x41\x80", "\xED\xA0\x80", "\xE0\x80\x80", "\xC0\x80", "\x80", "\xFF",
+      R"(\")" "\xE4\xB8\xAD" R"(\\\")", R"(\)",
+  };
+  for (const std::string& piece : pieces) {
+    for (std::size_t before = 0; before < 34; ++before) {
+      for (const std::size_t after : {0u, 1u, 5u, 17u}) {
+        const std::string text =
+            "\"" + std::string(before, 'a') + piece + std::string(after, 'b') + "\"";
+        const Json document = boundedjson::parse<Json>(text);
+        Reader reader(text);
+        Raw raw;
+        const bool read = reader.read(raw) && reader.finish();
+        ASSERT_EQ(read, !document.is_discarded()) << text;
+        if (!read) continue;
+        ASSERT_EQ(Reader::toUtf8(raw), document.get<std::string>()) << text;
+        std::string reused = "something longer than what is decoded into it, kept from before";
+        Reader::toUtf8(raw, reused);
+        ASSERT_EQ(reused, document.get<std::string>()) << text;
+        ASSERT_EQ(Reader::toQString(raw), QString::fromStdString(document.get<std::string>()));
+      }
+    }
+  }
+  // A text cut off anywhere inside a piece is refused, never read past its end.
+  const std::string whole = "\"" + std::string(20, 'a') + R"(\ud83d\ude00\u4e2d)" + "\"";
+  for (std::size_t length = 1; length < whole.size(); ++length) {
+    const std::string cut(whole.data(), length);
+    Reader reader(cut);
+    EXPECT_FALSE(reader.skip() && reader.finish()) << cut;
+  }
+}
+
+TEST(JsonReader, TextCacheSharesRepeatedTextsAndDecodesEachRight) {
+  TextCache cache;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back("name " + std::to_string(i) + R"( \u4e2d)");
+  texts.emplace_back(std::string(300, 'x'));  // longer than anything kept
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& text : texts) {
+      const std::string quoted = "\"" + text + "\"";
+      Reader reader(quoted);
+      Raw raw;
+      ASSERT_TRUE(reader.read(raw));
+      const QString first = cache.text(raw);
+      EXPECT_EQ(first, QString::fromStdString(Json::parse(quoted).get<std::string>()));
+      const QString again = cache.text(raw);
+      EXPECT_EQ(again, first);
+      if (text.size() < 100) {
+        EXPECT_EQ(again.constData(), first.constData()) << text;
+      }
+    }
+  }
+  Reader number("40");
+  Raw raw;
+  ASSERT_TRUE(number.read(raw));
+  EXPECT_EQ(cache.text(raw), QStringLiteral("40"));
 }
 
 TEST(JsonReader, StaysFailedAfterAnError) {

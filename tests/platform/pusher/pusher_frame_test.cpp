@@ -61,6 +61,47 @@ TEST(PusherFrame, ReadsTheFrameAsItsWholeDocumentWould) {
   }
 }
 
+TEST(PusherFrame, AFrameReadIntoTheStorageOfAnotherIsReadAfresh) {
+  Frame frame;
+  ASSERT_TRUE(parseFrame(QStringLiteral(R"({"event":"long event","channel":"c","data":"{\"k\":\"a long value in it\"}"})"), frame));
+  ASSERT_TRUE(parseFrame(QStringLiteral(R"({"event":"e","data":{"k":2}})"), frame));
+  EXPECT_EQ(frame.event, QStringLiteral("e"));
+  EXPECT_TRUE(frame.channel.isEmpty());
+  EXPECT_FALSE(frame.data.encoded);
+  EXPECT_EQ(frame.data.json(), (Json{{"k", 2}}));
+  ASSERT_TRUE(parseFrame(QStringLiteral(R"({"event":"e","channel":"c"})"), frame));
+  EXPECT_EQ(frame.data.json(), Json());
+  EXPECT_FALSE(parseFrame(QStringLiteral("{oops"), frame));
+  // A frame far larger than the kept buffers, then a small one.
+  const QString large = QStringLiteral(R"({"event":"e","data":")") +
+                        QString(200000, QLatin1Char('x')) + QStringLiteral(R"("})");
+  ASSERT_TRUE(parseFrame(large, frame));
+  EXPECT_EQ(frame.data.text.size(), 200000u);
+  ASSERT_TRUE(parseFrame(QStringLiteral(R"({"event":"e","data":"[1]"})"), frame));
+  EXPECT_EQ(frame.data.json(), Json::array({1}));
+}
+
+TEST(PusherFrame, LoneSurrogatesReadAsTheirUtf8FormDoes) {
+  // Text from the socket is UTF-16; one that is not well formed is read as toUtf8 makes it.
+  const QChar high(char16_t(0xD83D));
+  const QChar low(char16_t(0xDE00));
+  const QString texts[] = {
+      QStringLiteral(R"({"event":"a)") + high + QStringLiteral(R"(b","data":"1"})"),
+      QStringLiteral(R"({"event":"a)") + low + QStringLiteral(R"(","data":"1"})"),
+      QStringLiteral(R"({"event":"e","data":"1"})") + high,
+      QStringLiteral(R"({"event":"e","channel":")") + high + low + QStringLiteral(R"("})"),
+  };
+  for (const QString& text : texts) {
+    const QByteArray utf8 = text.toUtf8();
+    const Json whole = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    const auto frame = parseFrame(text);
+    ASSERT_EQ(frame.has_value(), !whole.is_discarded()) << utf8.toStdString();
+    if (!frame) continue;
+    EXPECT_EQ(frame->event.toStdString(), whole["event"].get<std::string>());
+    EXPECT_EQ(frame->channel.toStdString(), whole.value("channel", std::string()));
+  }
+}
+
 TEST(PusherFrame, EncodesClientFrames) {
   EXPECT_EQ(encodeFrame(QStringLiteral("pusher:ping"), Json::object()),
             QStringLiteral(R"({"event":"pusher:ping","data":{}})"));

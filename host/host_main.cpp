@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -43,6 +44,10 @@ struct Utf8Arguments {
 int runHost(int argc, char** argv) {
   const Utf8Arguments arguments(argc, argv);
   QApplication application(argc, argv);
+  // Qt's painter spreads antialiased fills of more than a few dozen lines over the
+  // global pool, up to a thread per core, each kept 30 s when idle; two serve this
+  // program's small fills. The program's own work runs in pools of its own.
+  QThreadPool::globalInstance()->setMaxThreadCount(2);
   // Settings and data live under the program's own name.
   QApplication::setOrganizationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationName(QStringLiteral("Qorvel"));

@@ -16,7 +16,6 @@ QtTrayShell::QtTrayShell(QWidget* window, std::unique_ptr<TrayIconBackend> icon,
   icon_->onQuit = [this] { quit(); };
   // Application-wide, so it runs before any filter on the window itself.
   QCoreApplication::instance()->installEventFilter(this);
-  ensureTrayIcon();
 }
 
 QtTrayShell::~QtTrayShell() {
@@ -25,6 +24,7 @@ QtTrayShell::~QtTrayShell() {
 }
 
 void QtTrayShell::ensureTrayIcon() {
+  firstTryPending_ = false;
   if (!window_) return;
   iconShown_ = icon_->showIcon();
 }
@@ -57,6 +57,13 @@ void QtTrayShell::quit() {
 }
 
 bool QtTrayShell::eventFilter(QObject* watched, QEvent* event) {
+  // The icon is added just after the window's first frame, not before it: asking
+  // for a system tray waits for the session bus (started on demand when there is
+  // none).
+  if (firstTryPending_ && event->type() == QEvent::Paint && watched == window_) {
+    QMetaObject::invokeMethod(
+        this, [this] { if (firstTryPending_) ensureTrayIcon(); }, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::Close && watched == window_ && !quitting_) {
     event->ignore();
     if (closeHandler_)

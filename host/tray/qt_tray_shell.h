@@ -16,6 +16,7 @@ namespace qorvel::host {
 // The tray shell over the host's main window. It sees the window's close
 // attempts before anything else (an application-wide event filter) and passes
 // them on; with no tray icon, hiding minimises so the window stays reachable.
+// The icon is added once the window has painted its first frame.
 class QtTrayShell : public QObject, public TrayShell {
   Q_OBJECT
 
@@ -46,6 +47,7 @@ class QtTrayShell : public QObject, public TrayShell {
   std::function<void(int)> exitLoop_;
   std::function<void()> closeHandler_;
   bool iconShown_ = false;
+  bool firstTryPending_ = true;
   bool quitting_ = false;
 };
 

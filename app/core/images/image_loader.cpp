@@ -2,6 +2,7 @@
 
 #include "core/images/image_fit.h"
 #include "core/images/image_limits.h"
+#include "core/images/image_work_pool.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -84,7 +85,8 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
   try {
     const QByteArray bytes = co_await fetch(url);
     if (self && !bytes.isEmpty()) {
-      image = co_await QtConcurrent::run(fit == ImageFit::contain ? &decodeToFit : &decodeToCover,
+      image = co_await QtConcurrent::run(imageWorkPool(),
+                                         fit == ImageFit::contain ? &decodeToFit : &decodeToCover,
                                          bytes, size);
     }
   } catch (...) {

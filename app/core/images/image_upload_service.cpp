@@ -4,6 +4,7 @@
 #include "core/images/gif_validation.h"
 #include "core/images/image_compression.h"
 #include "core/images/image_limits.h"
+#include "core/images/image_work_pool.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -48,7 +49,7 @@ struct PreparationOutcome {
 };
 
 QFuture<PreparationOutcome> prepareOnWorker(const QString& path, int maxDimension) {
-  return QtConcurrent::run([path, maxDimension] {
+  return QtConcurrent::run(imageWorkPool(), [path, maxDimension] {
     try {
       return PreparationOutcome{ImageUploadService::prepareFile(path, maxDimension), {}};
     } catch (const ImageUploadException& e) {

@@ -49,7 +49,11 @@ class TrayShell : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TrayShell, HideGoesToTheTrayOrMinimisesWithoutOne) {
-  EXPECT_EQ(icon->shows, 1);  // tried at construction
+  // Tried once, after the window's first frame.
+  EXPECT_EQ(icon->shows, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return icon->shows == 1; }));
+  QTest::qWait(20);
+  EXPECT_EQ(icon->shows, 1);
   shell->hideToTray();
   EXPECT_EQ(icon->shows, 2);  // and again before every hide
   if (trayAvailable()) {

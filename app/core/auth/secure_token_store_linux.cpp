@@ -1,0 +1,336 @@
+#include "core/auth/secure_token_store.h"
+
+#include <QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QMap>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+// The Secret Service spoken to directly through QtDBus, which Qt's platform
+// integration loads anyway, on the session bus connection the tray shares: the
+// keyring library would bring GLib's object system, a second bus connection and
+// three threads for one small read at start. Items are those the Qt keychain library
+// (the Windows store, and this one's before) writes: schema "org.qt.keychain", the
+// entry as "user", the service as "server", type "plaintext"; a stored session
+// survives the change.
+
+namespace {
+
+// The Secret Service's secret: (oayays).
+struct DBusSecret {
+  QDBusObjectPath session;
+  QByteArray parameters;
+  QByteArray value;
+  QString contentType;
+};
+
+using Attributes = QMap<QString, QString>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(DBusSecret)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& out, const DBusSecret& secret) {
+  out.beginStructure();
+  out << secret.session << secret.parameters << secret.value << secret.contentType;
+  out.endStructure();
+  return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, DBusSecret& secret) {
+  in.beginStructure();
+  in >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+  in.endStructure();
+  return in;
+}
+
+}  // namespace
+
+namespace qorvel {
+namespace {
+
+// Records a prompt's Completed signal (QtDBus delivers signals to slots).
+class PromptWatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  bool done = false;
+  bool dismissed = false;
+  QVariant result;
+
+ public slots:
+  void completed(bool wasDismissed, const QDBusVariant& value) {
+    dismissed = wasDismissed;
+    result = value.variant();
+    done = true;
+    emit finished();
+  }
+
+ signals:
+  void finished();
+};
+
+const QString kBusName = QStringLiteral("org.freedesktop.secrets");
+const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString kSchema = QStringLiteral("org.qt.keychain");
+const QString kNoObject = QStringLiteral("/");
+// A prompt waits for the user (unlocking or creating a keyring); sign-in gives up
+// waiting much sooner and keeps the session in memory.
+constexpr std::chrono::minutes kPromptLimit{5};
+
+void registerTypes() {
+  static const bool registered = [] {
+    qDBusRegisterMetaType<DBusSecret>();
+    qDBusRegisterMetaType<Attributes>();
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+    return true;
+  }();
+  (void)registered;
+}
+
+[[noreturn]] void fail(const std::string& what, const QString& why) {
+  throw TokenStoreError(what + ": " + why.toStdString());
+}
+
+QDBusConnection bus(const char* what) {
+  QDBusConnection connection = QDBusConnection::sessionBus();
+  if (!connection.isConnected()) fail(what, QStringLiteral("no session bus"));
+  return connection;
+}
+
+// One call, awaited without blocking the event loop; failures throw.
+QCoro::Task<QDBusMessage> call(QDBusConnection connection, QDBusMessage message,
+                               const char* what) {
+  QDBusPendingCallWatcher watcher(connection.asyncCall(message));
+  if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+  const QDBusMessage reply = watcher.reply();
+  if (reply.type() != QDBusMessage::ReplyMessage) fail(what, reply.errorMessage());
+  co_return reply;
+}
+
+QDBusMessage serviceCall(const QString& method) {
+  return QDBusMessage::createMethodCall(kBusName, kServicePath, kServiceInterface, method);
+}
+
+QList<QDBusObjectPath> pathsOf(const QVariant& value) {
+  return qdbus_cast<QList<QDBusObjectPath>>(value);
+}
+
+// Waits for a prompt (a keyring to unlock or create) and returns its result; throws
+// when the user dismissed it. "/" means there is nothing to ask.
+QCoro::Task<QVariant> runPrompt(QDBusConnection connection, QDBusObjectPath prompt,
+                                const char* what) {
+  if (prompt.path() == kNoObject || prompt.path().isEmpty()) co_return QVariant();
+  PromptWatcher watcher;
+  const QString path = prompt.path();
+  connection.connect(kBusName, path, kPromptInterface, QStringLiteral("Completed"), &watcher,
+                     SLOT(completed(bool, QDBusVariant)));
+  QDBusMessage ask =
+      QDBusMessage::createMethodCall(kBusName, path, kPromptInterface, QStringLiteral("Prompt"));
+  ask << QString();  // no parent window id
+  std::exception_ptr failure;
+  try {
+    co_await call(connection, ask, what);
+    if (!watcher.done) co_await qCoro(&watcher, &PromptWatcher::finished, kPromptLimit);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  connection.disconnect(kBusName, path, kPromptInterface, QStringLiteral("Completed"), &watcher,
+                        SLOT(completed(bool, QDBusVariant)));
+  if (failure) std::rethrow_exception(failure);
+  if (!watcher.done) fail(what, QStringLiteral("the keyring prompt got no answer"));
+  if (watcher.dismissed) fail(what, QStringLiteral("the keyring prompt was dismissed"));
+  co_return watcher.result;
+}
+
+// The matching items, unlocked (which may ask the user).
+QCoro::Task<QList<QDBusObjectPath>> findItems(QDBusConnection connection, Attributes attributes,
+                                              const char* what) {
+  QDBusMessage search = serviceCall(QStringLiteral("SearchItems"));
+  search << QVariant::fromValue(attributes);
+  const QDBusMessage found = co_await call(connection, search, what);
+  if (found.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+  QList<QDBusObjectPath> items = pathsOf(found.arguments().at(0));
+  const QList<QDBusObjectPath> locked = pathsOf(found.arguments().at(1));
+  if (locked.isEmpty()) co_return items;
+  QDBusMessage unlock = serviceCall(QStringLiteral("Unlock"));
+  unlock << QVariant::fromValue(locked);
+  const QDBusMessage unlocked = co_await call(connection, unlock, what);
+  if (unlocked.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+  items += pathsOf(unlocked.arguments().at(0));
+  const QVariant prompted = co_await runPrompt(
+      connection, qdbus_cast<QDBusObjectPath>(unlocked.arguments().at(1)), what);
+  if (prompted.isValid()) items += pathsOf(prompted);
+  co_return items;
+}
+
+// A session that passes secrets as they are: the bus is the user's own.
+QCoro::Task<QDBusObjectPath> openSession(QDBusConnection connection, const char* what) {
+  QDBusMessage open = serviceCall(QStringLiteral("OpenSession"));
+  open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+  const QDBusMessage opened = co_await call(connection, open, what);
+  if (opened.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+  co_return qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+}
+
+void closeSession(QDBusConnection connection, const QDBusObjectPath& session) {
+  connection.call(QDBusMessage::createMethodCall(kBusName, session.path(),
+                                                 QStringLiteral("org.freedesktop.Secret.Session"),
+                                                 QStringLiteral("Close")),
+                  QDBus::NoBlock);
+}
+
+// A call that carries a secret; its session is closed whatever the outcome.
+QCoro::Task<QDBusMessage> callInSession(QDBusConnection connection, QDBusMessage message,
+                                        QDBusObjectPath session, const char* what) {
+  std::optional<QDBusMessage> reply;
+  std::exception_ptr failure;
+  try {
+    reply = co_await call(connection, message, what);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  closeSession(connection, session);
+  if (failure) std::rethrow_exception(failure);
+  co_return *reply;
+}
+
+// The collection new items go to ("default"), created when there is none, unlocked.
+QCoro::Task<QDBusObjectPath> defaultCollection(QDBusConnection connection, const char* what) {
+  QDBusMessage alias = serviceCall(QStringLiteral("ReadAlias"));
+  alias << QStringLiteral("default");
+  const QDBusMessage aliased = co_await call(connection, alias, what);
+  QDBusObjectPath collection;
+  if (!aliased.arguments().isEmpty())
+    collection = qdbus_cast<QDBusObjectPath>(aliased.arguments().at(0));
+  if (collection.path().isEmpty() || collection.path() == kNoObject) {
+    QDBusMessage create = serviceCall(QStringLiteral("CreateCollection"));
+    create << QVariant::fromValue(QVariantMap{
+                  {QStringLiteral("org.freedesktop.Secret.Collection.Label"),
+                   QStringLiteral("Default keyring")}})
+           << QStringLiteral("default");
+    const QDBusMessage created = co_await call(connection, create, what);
+    if (created.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+    collection = qdbus_cast<QDBusObjectPath>(created.arguments().at(0));
+    const QVariant prompted = co_await runPrompt(
+        connection, qdbus_cast<QDBusObjectPath>(created.arguments().at(1)), what);
+    if (prompted.isValid()) collection = qdbus_cast<QDBusObjectPath>(prompted);
+  }
+  if (collection.path().isEmpty() || collection.path() == kNoObject)
+    fail(what, QStringLiteral("no keyring to store in"));
+  QDBusMessage unlock = serviceCall(QStringLiteral("Unlock"));
+  unlock << QVariant::fromValue(QList<QDBusObjectPath>{collection});
+  const QDBusMessage unlocked = co_await call(connection, unlock, what);
+  if (unlocked.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+  if (pathsOf(unlocked.arguments().at(0)).isEmpty()) {
+    const QVariant prompted = co_await runPrompt(
+        connection, qdbus_cast<QDBusObjectPath>(unlocked.arguments().at(1)), what);
+    if (!pathsOf(prompted).contains(collection)) fail(what, QStringLiteral("the keyring stayed locked"));
+  }
+  co_return collection;
+}
+
+// Deletes the matching items but `keep`.
+QCoro::Task<void> deleteItems(QDBusConnection connection, Attributes attributes,
+                              QDBusObjectPath keep, const char* what) {
+  const QList<QDBusObjectPath> items = co_await findItems(connection, attributes, what);
+  for (const QDBusObjectPath& item : items) {
+    if (item == keep) continue;
+    const QDBusMessage deleted = co_await call(
+        connection,
+        QDBusMessage::createMethodCall(kBusName, item.path(), kItemInterface,
+                                       QStringLiteral("Delete")),
+        what);
+    if (!deleted.arguments().isEmpty())
+      co_await runPrompt(connection, qdbus_cast<QDBusObjectPath>(deleted.arguments().at(0)), what);
+  }
+}
+
+Attributes entryAttributes(const QString& service) {
+  return {{QStringLiteral("user"), SecureTokenStore::kEntry},
+          {QStringLiteral("server"), service},
+          {QStringLiteral("type"), QStringLiteral("plaintext")}};
+}
+
+}  // namespace
+
+const state::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider([](state::Ref&) {
+  return std::static_pointer_cast<TokenStore>(std::make_shared<SecureTokenStore>());
+});
+
+SecureTokenStore::SecureTokenStore(QString service) : service_(std::move(service)) {}
+
+QCoro::Task<std::optional<QString>> SecureTokenStore::read() {
+  constexpr const char* what = "token read failed";
+  registerTypes();
+  const QString service = service_;
+  QDBusConnection connection = bus(what);
+  const QList<QDBusObjectPath> items =
+      co_await findItems(connection, entryAttributes(service), what);
+  if (items.isEmpty()) co_return std::nullopt;
+  const QDBusObjectPath session = co_await openSession(connection, what);
+  QDBusMessage get = QDBusMessage::createMethodCall(kBusName, items.first().path(), kItemInterface,
+                                                    QStringLiteral("GetSecret"));
+  get << QVariant::fromValue(session);
+  const QDBusMessage got = co_await callInSession(connection, get, session, what);
+  if (got.arguments().isEmpty()) fail(what, QStringLiteral("unexpected reply"));
+  const auto secret = qdbus_cast<DBusSecret>(got.arguments().at(0));
+  co_return QString::fromUtf8(secret.value);
+}
+
+QCoro::Task<void> SecureTokenStore::write(QString token) {
+  constexpr const char* what = "token write failed";
+  registerTypes();
+  const QString service = service_;
+  QDBusConnection connection = bus(what);
+  const QDBusObjectPath collection = co_await defaultCollection(connection, what);
+  const QDBusObjectPath session = co_await openSession(connection, what);
+  Attributes attributes = entryAttributes(service);
+  attributes.insert(QStringLiteral("xdg:schema"), kSchema);
+  const QVariantMap properties{
+      {QStringLiteral("org.freedesktop.Secret.Item.Label"), service},
+      {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
+  const DBusSecret secret{session, {}, token.toUtf8(), QStringLiteral("text/plain")};
+  QDBusMessage create = QDBusMessage::createMethodCall(
+      kBusName, collection.path(), QStringLiteral("org.freedesktop.Secret.Collection"),
+      QStringLiteral("CreateItem"));
+  create << QVariant::fromValue(properties) << QVariant::fromValue(secret) << true;
+  const QDBusMessage created = co_await callInSession(connection, create, session, what);
+  if (created.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+  QDBusObjectPath item = qdbus_cast<QDBusObjectPath>(created.arguments().at(0));
+  const QVariant prompted = co_await runPrompt(
+      connection, qdbus_cast<QDBusObjectPath>(created.arguments().at(1)), what);
+  if (prompted.isValid()) item = qdbus_cast<QDBusObjectPath>(prompted);
+  // Replacing goes by the whole set of attributes; an entry stored with another set
+  // (elsewhere, or in another keyring) would be read instead of this one.
+  co_await deleteItems(connection, entryAttributes(service), item, what);
+}
+
+QCoro::Task<void> SecureTokenStore::clear() {
+  constexpr const char* what = "token clear failed";
+  registerTypes();
+  const QString service = service_;
+  QDBusConnection connection = bus(what);
+  // Every type of the entry, as the keychain library clears it.
+  const Attributes attributes{{QStringLiteral("user"), kEntry},
+                              {QStringLiteral("server"), service}};
+  co_await deleteItems(connection, attributes, QDBusObjectPath(), what);
+}
+
+}  // namespace qorvel
+
+#include "secure_token_store_linux.moc"

@@ -31,6 +31,7 @@ CommunityChip::CommunityChip(const CommunitySummary& community, bool selected, s
     : LongPressButton(std::move(onTap), std::move(onLongPress), parent),
       name_(community.name),
       initial_(avatarInitial(community.name)),
+      avatarUrl_(community.avatarUrl),
       selected_(selected) {
   setObjectName(QStringLiteral("chip-") + community.id);
   setToolTip(name_);
@@ -38,12 +39,28 @@ CommunityChip::CommunityChip(const CommunitySummary& community, bool selected, s
   setCheckable(true);
   setChecked(selected);
   connect(this, &QAbstractButton::clicked, this, [this] { setChecked(selected_); });
-  if (!selected && community.avatarUrl && avatarHasImage(*community.avatarUrl)) {
-    auto* picture = new AppAvatar(community.name, community.avatarUrl, kChipHeight / 2.0, std::nullopt, this);
-    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture->setGeometry(0, 0, kChipHeight, kChipHeight);
-  }
+  showPicture();
   setFixedSize(sizeHint());
+}
+
+void CommunityChip::setSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  setChecked(selected);
+  showPicture();
+  setFixedSize(sizeHint());
+  update();
+}
+
+// The picture shows on the circle only; the selected pill draws its name.
+void CommunityChip::showPicture() {
+  const bool wanted = !selected_ && avatarUrl_ && avatarHasImage(*avatarUrl_);
+  if (wanted && picture_ == nullptr) {
+    picture_ = new AppAvatar(name_, avatarUrl_, kChipHeight / 2.0, std::nullopt, this);
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture_->setGeometry(0, 0, kChipHeight, kChipHeight);
+  }
+  if (picture_ != nullptr) picture_->setVisible(wanted);
 }
 
 QSize CommunityChip::sizeHint() const {
@@ -116,7 +133,7 @@ MobileCommunityHeader::MobileCommunityHeader(WorkspaceController& workspace, Com
   scroll->setWidget(holder);
   outer->addWidget(scroll);
   connect(&workspace_, &WorkspaceController::listChanged, this, &MobileCommunityHeader::rebuild);
-  connect(&workspace_, &WorkspaceController::selectionChanged, this, &MobileCommunityHeader::rebuild);
+  connect(&workspace_, &WorkspaceController::selectionChanged, this, &MobileCommunityHeader::restyle);
   rebuild();
 }
 
@@ -142,6 +159,13 @@ void MobileCommunityHeader::rebuild() {
         box));
   }
   row_->insertWidget(0, box);
+  members_->setVisible(selected != nullptr);
+}
+
+void MobileCommunityHeader::restyle() {
+  const CommunitySummary* selected = workspace_.selectedCommunity();
+  for (CommunityChip* chip : chips())
+    chip->setSelected(selected != nullptr && chip->objectName() == QStringLiteral("chip-") + selected->id);
   members_->setVisible(selected != nullptr);
 }
 

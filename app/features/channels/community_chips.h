@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 
@@ -25,19 +26,25 @@ class CommunityChip : public LongPressButton {
   CommunityChip(const CommunitySummary& community, bool selected, std::function<void()> onTap,
                 std::function<void()> onLongPress, QWidget* parent = nullptr);
   bool selected() const { return selected_; }
+  void setSelected(bool selected);
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void showPicture();
+
   QString name_;
   QString initial_;
+  std::optional<QString> avatarUrl_;
   bool selected_;
+  QWidget* picture_ = nullptr;
 };
 
 // The mobile layout's row of communities under the app bar: the chips, a
-// join button and the member sheet opener.
+// join button and the member sheet opener. Rebuilt for a new list only; a
+// new selection restyles its chips.
 class MobileCommunityHeader : public QFrame {
   Q_OBJECT
 
@@ -52,6 +59,7 @@ class MobileCommunityHeader : public QFrame {
 
  private:
   void rebuild();
+  void restyle();
 
   WorkspaceController& workspace_;
   CommunityActions& actions_;

@@ -40,7 +40,7 @@ LiveKitError::Code createRoomFailure(const std::shared_ptr<MediaEngine>& engine,
 // These run before anything loads the engine into the process.
 TEST(LiveKitEngineLoad, AMissingEngineGivesAClearErrorAndNothingElse) {
   const QString path = QStringLiteral("/nonexistent/livekit/engine.node");
-  auto engine = createLiveKitEngine({.enginePath = path});
+  auto engine = createLiveKitEngine({.enginePath = path, .connectTimeoutMs = {}, .joinRetries = {}});
   QString message;
   EXPECT_EQ(createRoomFailure(engine, &message), LiveKitError::Code::engineUnavailable);
   EXPECT_TRUE(message.contains(path)) << message.toStdString();
@@ -70,8 +70,8 @@ TEST(LiveKitEngineLoad, AFileThatIsNoLibraryIsRefused) {
   f.write("not a library");
   f.close();
   QString message;
-  EXPECT_EQ(createRoomFailure(createLiveKitEngine({.enginePath = path}), &message),
-            LiveKitError::Code::engineUnavailable);
+  const EngineConfig config{.enginePath = path, .connectTimeoutMs = {}, .joinRetries = {}};
+  EXPECT_EQ(createRoomFailure(createLiveKitEngine(config), &message), LiveKitError::Code::engineUnavailable);
   EXPECT_TRUE(message.contains(path));
 }
 
@@ -188,7 +188,7 @@ TEST(LiveKitEngine, ABurstOfFramesIsPacedInWhole) {
     std::lock_guard lock(mutex);
     return loudBlocks;
   };
-  QTest::qWaitFor([&] { return loud() >= 95; }, 15000);
+  (void)QTest::qWaitFor([&] { return loud() >= 95; }, 15000);  // judged just below
   EXPECT_GE(loud(), 95) << "of the 100 frames pushed at once";
   EXPECT_EQ(source.droppedSamples(), 0u);
 }

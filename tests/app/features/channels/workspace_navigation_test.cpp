@@ -286,9 +286,19 @@ TEST_F(WorkspaceNavigationTest, MobileChipsSelectAndTheAccountBarNamesTheUser) {
   auto* joined = screen->findChild<CommunityChip*>(QStringLiteral("chip-joined"));
   ASSERT_NE(joined, nullptr);
   EXPECT_FALSE(joined->selected());
+  auto* own = screen->findChild<CommunityChip*>(QStringLiteral("chip-own"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->selected());
+  EXPECT_GT(own->width(), 32);
   joined->click();
   EXPECT_EQ(workspace().state().selectedCommunityId, QStringLiteral("joined"));
-  EXPECT_TRUE(screen->findChild<CommunityChip*>(QStringLiteral("chip-joined"))->selected());
+  // A new selection restyles the same chips: the pill and the circle swap.
+  EXPECT_EQ(screen->findChild<CommunityChip*>(QStringLiteral("chip-joined")), joined);
+  EXPECT_TRUE(joined->selected());
+  EXPECT_TRUE(joined->isChecked());
+  EXPECT_GT(joined->width(), 32);
+  EXPECT_FALSE(own->selected());
+  EXPECT_EQ(own->width(), 32);
   auto* bar = find<MobileAccountBar>();
   EXPECT_EQ(bar->nickname(), "用户");  // no user signed in here
   EXPECT_EQ(bar->settingsButton()->toolTip(), "打开设置");

@@ -3,24 +3,19 @@
 #include "core/images/image_fit.h"
 #include "core/images/image_limits.h"
 #include "core/images/image_work_pool.h"
+#include "platform/images/image_fetch.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QtConcurrent>
-
-#include <memory>
 
 namespace qorvel {
 
 namespace {
 
-constexpr int kMaxRedirects = 5;
 constexpr int kTransferTimeoutMs = 30000;
 
 QString cacheKey(QUrl url, QSize size, ImageFit fit) {
@@ -31,10 +26,6 @@ QString cacheKey(QUrl url, QSize size, ImageFit fit) {
              .arg(fit == ImageFit::contain ? QStringLiteral(" fit") : QString()) +
          url.toString(QUrl::FullyEncoded);
 }
-
-struct ReplyDeleter {
-  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
 
 }  // namespace
 
@@ -53,9 +44,7 @@ ImageLoader* ImageLoader::shared() {
 }
 
 bool ImageLoader::isFetchable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
+  return images::isFetchableImageUrl(url);
 }
 
 QImage ImageLoader::cached(const QUrl& url, QSize size, ImageFit fit) const {
@@ -101,39 +90,8 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
 }
 
 QCoro::Task<QByteArray> ImageLoader::fetch(QUrl url) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(kMaxRedirects);
-  request.setTransferTimeout(kTransferTimeoutMs);
-  // Pictures come from many hosts: no cookies go out or are kept.
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network_->get(request));
-  QNetworkReply* raw = reply.get();
-  // Every hop must stay on http or https, and carry no credentials.
-  connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl& target) {
-    if (isFetchable(target) && target.userInfo().isEmpty()) {
-      emit raw->redirectAllowed();
-    } else {
-      raw->abort();
-    }
-  });
-  // Given up early, so an endless or huge body is never held whole.
-  const qint64 limit = maxDownloadBytes_;
-  connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, limit] {
-    const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > limit) raw->abort();
-  });
-  connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit](qint64 received, qint64) {
-    if (received > limit) raw->abort();
-  });
-  co_await qCoro(raw).waitForFinished();
-  const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (raw->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-    co_return QByteArray();
-  }
-  co_return raw->readAll();
+  co_return co_await images::fetchImageBytes(network_, std::move(url), maxDownloadBytes_,
+                                             kTransferTimeoutMs);
 }
 
 }  // namespace qorvel

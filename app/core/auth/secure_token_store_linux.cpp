@@ -1,6 +1,7 @@
 #include "core/auth/secure_token_store.h"
 
 #include <QCoroSignal>
+#include <QCryptographicHash>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,6 +10,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QMap>
+#include <QMessageAuthenticationCode>
+
+#include <gcrypt.h>
 
 #include <chrono>
 #include <exception>
@@ -178,13 +182,155 @@ QCoro::Task<QList<QDBusObjectPath>> findItems(QDBusConnection connection, Attrib
   co_return items;
 }
 
-// A session that passes secrets as they are: the bus is the user's own.
-QCoro::Task<QDBusObjectPath> openSession(QDBusConnection connection, const char* what) {
+// Secrets cross the bus encrypted, as the keyring library sends them: a Diffie-Hellman
+// exchange in the 1024-bit group of RFC 2409, HKDF-SHA256 of the shared value for an
+// AES-128 key, each secret in CBC mode with PKCS#7 padding and its own IV. libgcrypt is
+// in the process already (the bus library's).
+const char* const kTransferAlgorithm = "dh-ietf1024-sha256-aes128-cbc-pkcs7";
+const char* const kGroupPrime =
+    "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A0879"
+    "8E3404DDEF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B"
+    "0BFF5CB6F406B7EDEE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF";
+constexpr int kGroupBytes = 128;
+constexpr int kAesBytes = 16;
+
+struct Mpi {
+  gcry_mpi_t value = nullptr;
+  Mpi() = default;
+  explicit Mpi(gcry_mpi_t v) : value(v) {}
+  Mpi(const Mpi&) = delete;
+  Mpi& operator=(const Mpi&) = delete;
+  ~Mpi() { gcry_mpi_release(value); }
+};
+
+bool cryptoReady() {
+  static const bool ready = [] {
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+      if (!gcry_check_version(GCRYPT_VERSION)) return false;
+      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    }
+    return true;
+  }();
+  return ready;
+}
+
+Mpi mpiFrom(const QByteArray& bytes) {
+  gcry_mpi_t value = nullptr;
+  gcry_mpi_scan(&value, GCRYMPI_FMT_USG, bytes.constData(), static_cast<size_t>(bytes.size()),
+                nullptr);
+  return Mpi(value);
+}
+
+// Unsigned big-endian, left-padded to `width` bytes.
+QByteArray bytesOf(const Mpi& number, int width = 0) {
+  size_t length = 0;
+  gcry_mpi_print(GCRYMPI_FMT_USG, nullptr, 0, &length, number.value);
+  QByteArray bytes(static_cast<qsizetype>(length), '\0');
+  gcry_mpi_print(GCRYMPI_FMT_USG, reinterpret_cast<unsigned char*>(bytes.data()), length,
+                 &length, number.value);
+  bytes.truncate(static_cast<qsizetype>(length));
+  if (bytes.size() < width) bytes.prepend(QByteArray(width - bytes.size(), '\0'));
+  return bytes;
+}
+
+Mpi groupPrime() {
+  gcry_mpi_t prime = nullptr;
+  gcry_mpi_scan(&prime, GCRYMPI_FMT_HEX, kGroupPrime, 0, nullptr);
+  return Mpi(prime);
+}
+
+QByteArray randomBytes(int count) {
+  QByteArray bytes(count, '\0');
+  gcry_randomize(bytes.data(), static_cast<size_t>(count), GCRY_STRONG_RANDOM);
+  return bytes;
+}
+
+// HKDF-SHA256 without salt or info, the first 16 bytes.
+QByteArray deriveKey(const QByteArray& shared) {
+  const QByteArray prk = QMessageAuthenticationCode::hash(
+      shared, QByteArray(32, '\0'), QCryptographicHash::Sha256);
+  return QMessageAuthenticationCode::hash(QByteArray(1, '\x01'), prk, QCryptographicHash::Sha256)
+      .left(kAesBytes);
+}
+
+// AES-128-CBC one way or the other; empty on failure.
+QByteArray aes(const QByteArray& key, const QByteArray& iv, const QByteArray& data, bool encrypt) {
+  gcry_cipher_hd_t cipher = nullptr;
+  if (gcry_cipher_open(&cipher, GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_CBC, GCRY_CIPHER_SECURE))
+    return {};
+  QByteArray out(data.size(), '\0');
+  const bool ok =
+      !gcry_cipher_setkey(cipher, key.constData(), static_cast<size_t>(key.size())) &&
+      !gcry_cipher_setiv(cipher, iv.constData(), static_cast<size_t>(iv.size())) &&
+      !(encrypt ? gcry_cipher_encrypt(cipher, out.data(), static_cast<size_t>(out.size()),
+                                      data.constData(), static_cast<size_t>(data.size()))
+                : gcry_cipher_decrypt(cipher, out.data(), static_cast<size_t>(out.size()),
+                                      data.constData(), static_cast<size_t>(data.size())));
+  gcry_cipher_close(cipher);
+  return ok ? out : QByteArray();
+}
+
+struct Session {
+  QDBusObjectPath path;
+  QByteArray key;  // empty: the service takes secrets as they are
+};
+
+DBusSecret seal(const Session& session, const QByteArray& value, const char* what) {
+  DBusSecret secret{session.path, {}, value, QStringLiteral("text/plain")};
+  if (session.key.isEmpty()) return secret;
+  const int pad = kAesBytes - value.size() % kAesBytes;
+  secret.parameters = randomBytes(kAesBytes);
+  secret.value = aes(session.key, secret.parameters, value + QByteArray(pad, char(pad)), true);
+  if (secret.value.isEmpty()) fail(what, QStringLiteral("the secret could not be encrypted"));
+  return secret;
+}
+
+QByteArray unseal(const Session& session, const DBusSecret& secret, const char* what) {
+  if (session.key.isEmpty()) return secret.value;
+  const QByteArray padded =
+      secret.parameters.size() == kAesBytes && !secret.value.isEmpty() &&
+              secret.value.size() % kAesBytes == 0
+          ? aes(session.key, secret.parameters, secret.value, false)
+          : QByteArray();
+  const int pad = padded.isEmpty() ? 0 : static_cast<unsigned char>(padded.back());
+  if (pad < 1 || pad > kAesBytes || padded.size() < pad ||
+      padded.right(pad) != QByteArray(pad, char(pad)))
+    fail(what, QStringLiteral("the secret could not be decrypted"));
+  return padded.left(padded.size() - pad);
+}
+
+// An encrypted session; a plain one only where the service offers no encryption (as
+// the keyring library does).
+QCoro::Task<Session> openSession(QDBusConnection connection, const char* what) {
+  if (cryptoReady()) {
+    const Mpi prime = groupPrime();
+    Mpi secretExponent(gcry_mpi_new(kGroupBytes * 8));
+    gcry_mpi_randomize(secretExponent.value, kGroupBytes * 8, GCRY_STRONG_RANDOM);
+    Mpi ours(gcry_mpi_new(kGroupBytes * 8));
+    const Mpi generator(gcry_mpi_set_ui(nullptr, 2));
+    gcry_mpi_powm(ours.value, generator.value, secretExponent.value, prime.value);
+    QDBusMessage open = serviceCall(QStringLiteral("OpenSession"));
+    open << QString::fromLatin1(kTransferAlgorithm) << QVariant::fromValue(QDBusVariant(bytesOf(ours)));
+    QDBusPendingCallWatcher watcher(connection.asyncCall(open));
+    if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusMessage opened = watcher.reply();
+    if (opened.type() == QDBusMessage::ReplyMessage) {
+      if (opened.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
+      const Mpi theirs =
+          mpiFrom(qdbus_cast<QDBusVariant>(opened.arguments().at(0)).variant().toByteArray());
+      const auto path = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+      Mpi shared(gcry_mpi_new(kGroupBytes * 8));
+      gcry_mpi_powm(shared.value, theirs.value, secretExponent.value, prime.value);
+      co_return Session{path, deriveKey(bytesOf(shared, kGroupBytes))};
+    }
+    if (opened.errorName() != QStringLiteral("org.freedesktop.DBus.Error.NotSupported"))
+      fail(what, opened.errorMessage());
+  }
   QDBusMessage open = serviceCall(QStringLiteral("OpenSession"));
   open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
   const QDBusMessage opened = co_await call(connection, open, what);
   if (opened.arguments().size() < 2) fail(what, QStringLiteral("unexpected reply"));
-  co_return qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+  co_return Session{qdbus_cast<QDBusObjectPath>(opened.arguments().at(1)), {}};
 }
 
 void closeSession(QDBusConnection connection, const QDBusObjectPath& session) {
@@ -196,7 +342,7 @@ void closeSession(QDBusConnection connection, const QDBusObjectPath& session) {
 
 // A call that carries a secret; its session is closed whatever the outcome.
 QCoro::Task<QDBusMessage> callInSession(QDBusConnection connection, QDBusMessage message,
-                                        QDBusObjectPath session, const char* what) {
+                                        Session session, const char* what) {
   std::optional<QDBusMessage> reply;
   std::exception_ptr failure;
   try {
@@ -204,7 +350,7 @@ QCoro::Task<QDBusMessage> callInSession(QDBusConnection connection, QDBusMessage
   } catch (...) {
     failure = std::current_exception();
   }
-  closeSession(connection, session);
+  closeSession(connection, session.path);
   if (failure) std::rethrow_exception(failure);
   co_return *reply;
 }
@@ -282,14 +428,14 @@ QCoro::Task<std::optional<QString>> SecureTokenStore::read() {
   const QList<QDBusObjectPath> items =
       co_await findItems(connection, entryAttributes(service), what);
   if (items.isEmpty()) co_return std::nullopt;
-  const QDBusObjectPath session = co_await openSession(connection, what);
+  const Session session = co_await openSession(connection, what);
   QDBusMessage get = QDBusMessage::createMethodCall(kBusName, items.first().path(), kItemInterface,
                                                     QStringLiteral("GetSecret"));
-  get << QVariant::fromValue(session);
+  get << QVariant::fromValue(session.path);
   const QDBusMessage got = co_await callInSession(connection, get, session, what);
   if (got.arguments().isEmpty()) fail(what, QStringLiteral("unexpected reply"));
   const auto secret = qdbus_cast<DBusSecret>(got.arguments().at(0));
-  co_return QString::fromUtf8(secret.value);
+  co_return QString::fromUtf8(unseal(session, secret, what));
 }
 
 QCoro::Task<void> SecureTokenStore::write(QString token) {
@@ -298,13 +444,13 @@ QCoro::Task<void> SecureTokenStore::write(QString token) {
   const QString service = service_;
   QDBusConnection connection = bus(what);
   const QDBusObjectPath collection = co_await defaultCollection(connection, what);
-  const QDBusObjectPath session = co_await openSession(connection, what);
+  const Session session = co_await openSession(connection, what);
   Attributes attributes = entryAttributes(service);
   attributes.insert(QStringLiteral("xdg:schema"), kSchema);
   const QVariantMap properties{
       {QStringLiteral("org.freedesktop.Secret.Item.Label"), service},
       {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
-  const DBusSecret secret{session, {}, token.toUtf8(), QStringLiteral("text/plain")};
+  const DBusSecret secret = seal(session, token.toUtf8(), what);
   QDBusMessage create = QDBusMessage::createMethodCall(
       kBusName, collection.path(), QStringLiteral("org.freedesktop.Secret.Collection"),
       QStringLiteral("CreateItem"));

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QMap>
 #include <QMessageAuthenticationCode>
+#include <QThread>
 
 #include <gcrypt.h>
 
@@ -95,6 +96,8 @@ const QString kNoObject = QStringLiteral("/");
 // A prompt waits for the user (unlocking or creating a keyring); sign-in gives up
 // waiting much sooner and keeps the session in memory.
 constexpr std::chrono::minutes kPromptLimit{5};
+// Past QtDBus's own limit for a connection (launching a bus included).
+constexpr std::chrono::seconds kConnectLimit{60};
 
 void registerTypes() {
   static const bool registered = [] {
@@ -110,10 +113,24 @@ void registerTypes() {
   throw TokenStoreError(what + ": " + why.toStdString());
 }
 
-QDBusConnection bus(const char* what) {
+// The session bus. Connecting blocks the caller (and without a bus, launches one), so
+// the first connection is made on a thread of its own: the start-up read must not
+// hold up the first frame.
+QCoro::Task<QDBusConnection> bus(const char* what) {
+  static bool connectedOnce = false;
+  if (!connectedOnce) {
+    std::unique_ptr<QThread> connecting(
+        QThread::create([] { (void)QDBusConnection::sessionBus().isConnected(); }));
+    // Listening before the start, so the end cannot be missed.
+    auto finished = qCoro(connecting.get(), &QThread::finished, kConnectLimit);
+    connecting->start();
+    co_await std::move(finished);
+    connecting->wait();
+    connectedOnce = true;
+  }
   QDBusConnection connection = QDBusConnection::sessionBus();
   if (!connection.isConnected()) fail(what, QStringLiteral("no session bus"));
-  return connection;
+  co_return connection;
 }
 
 // One call, awaited without blocking the event loop; failures throw.
@@ -424,7 +441,7 @@ QCoro::Task<std::optional<QString>> SecureTokenStore::read() {
   constexpr const char* what = "token read failed";
   registerTypes();
   const QString service = service_;
-  QDBusConnection connection = bus(what);
+  QDBusConnection connection = co_await bus(what);
   const QList<QDBusObjectPath> items =
       co_await findItems(connection, entryAttributes(service), what);
   if (items.isEmpty()) co_return std::nullopt;
@@ -442,7 +459,7 @@ QCoro::Task<void> SecureTokenStore::write(QString token) {
   constexpr const char* what = "token write failed";
   registerTypes();
   const QString service = service_;
-  QDBusConnection connection = bus(what);
+  QDBusConnection connection = co_await bus(what);
   const QDBusObjectPath collection = co_await defaultCollection(connection, what);
   const Session session = co_await openSession(connection, what);
   Attributes attributes = entryAttributes(service);
@@ -470,7 +487,7 @@ QCoro::Task<void> SecureTokenStore::clear() {
   constexpr const char* what = "token clear failed";
   registerTypes();
   const QString service = service_;
-  QDBusConnection connection = bus(what);
+  QDBusConnection connection = co_await bus(what);
   // Every type of the entry, as the keychain library clears it.
   const Attributes attributes{{QStringLiteral("user"), kEntry},
                               {QStringLiteral("server"), service}};

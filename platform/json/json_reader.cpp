@@ -192,7 +192,7 @@ bool Reader::fail() {
   return false;
 }
 
-void Reader::skipBlanks() {
+void Reader::skipBlankRun() {
   while (at_ < end_ && static_cast<unsigned char>(*at_) <= ' ' && isBlank(*at_)) ++at_;
 }
 
@@ -324,10 +324,12 @@ bool Reader::readString(Raw& out) {
   const char* const start = ++at_;  // past the opening quote
   const char* p = start;
   bool escaped = false;
+  bool ascii = true;
   const auto close = [&](const char* quote) {
     out.type = Type::string;
     out.text = std::string_view(start, std::size_t(quote - start));
     out.escaped = escaped;
+    out.ascii = ascii;
     at_ = quote + 1;
     return true;
   };
@@ -350,7 +352,9 @@ bool Reader::readString(Raw& out) {
                    c >= 0xE1 && c <= 0xEF && c != 0xED && end_ - q >= 3 && continuation(q[1]) &&
                    continuation(q[2])) {
           q += 3;  // three bytes, no surrogate or overlong form possible from these leads
+          ascii = false;
         } else {
+          ascii = ascii && static_cast<unsigned char>(*q) < 0x80;
           q = stepSpecial(q, escaped);
           if (q == nullptr) return fail();
         }
@@ -366,6 +370,7 @@ bool Reader::readString(Raw& out) {
     while (p < end_ && plainByte(static_cast<unsigned char>(*p))) ++p;
     if (p == end_) return fail();
     if (*p == '"') return close(p);
+    ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
     p = stepSpecial(p, escaped);
     if (p == nullptr) return fail();
   }
@@ -444,7 +449,11 @@ bool Reader::finish() {
 }
 
 QString Reader::toQString(const Raw& raw) {
-  if (!raw.escaped) return QString::fromUtf8(raw.text.data(), qsizetype(raw.text.size()));
+  if (!raw.escaped) {
+    // ASCII is its own Latin-1, which converts faster.
+    return raw.ascii ? QString::fromLatin1(raw.text.data(), qsizetype(raw.text.size()))
+                     : QString::fromUtf8(raw.text.data(), qsizetype(raw.text.size()));
+  }
   // Short texts are decoded on the stack: one allocation, the QString's own.
   char local[256];
   if (raw.text.size() <= sizeof local) {

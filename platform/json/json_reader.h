@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,15 @@
 // than its size), so a record reads the same either way. Once it fails it stays failed.
 namespace qorvel::jsonreader {
 
-enum class Type { none, object, array, string, number, boolean, null };
+enum class Type : std::uint8_t { none, object, array, string, number, boolean, null };
 
 // A value as it stands in the text: for a string the part between the quotes (escapes
 // untouched), for anything else the whole value. `type` none: absent.
 struct Raw {
   Type type = Type::none;
-  std::string_view text{};
   bool escaped = false;  // a string with at least one backslash escape
+  bool ascii = false;    // a string of ASCII bytes only (escapes aside)
+  std::string_view text{};
 
   bool missing() const { return type == Type::none || type == Type::null; }
 };
@@ -33,6 +35,8 @@ class Reader {
                   int maxDepth = boundedjson::kMaxDepth);
 
   bool failed() const { return failed_; }
+  // Where the reader stands in the text (after peek(): at the next value).
+  const char* position() const { return at_; }
 
   // The kind of the next value; none at the end of the text or after a failure.
   Type peek();
@@ -64,7 +68,12 @@ class Reader {
 
  private:
   bool fail();
-  void skipBlanks();
+  void skipBlanks() {
+    // Text written by machines has few blanks: the first byte usually settles it.
+    if (at_ < end_ && static_cast<unsigned char>(*at_) > ' ') return;
+    skipBlankRun();
+  }
+  void skipBlankRun();
   bool readString(Raw& out);
   const char* stepSpecial(const char* q, bool& escaped) const;
   bool readNumber(Raw& out);

@@ -12,26 +12,44 @@
 
 namespace qorvel::jsonreader {
 
+// Short byte runs compared in place: a call to memcmp costs more than the comparison.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The decoded texts of strings that recur from record to record (a channel's name, event
 // names, authors' names, ids and avatars): a text seen before is handed out shared instead
 // of decoded into a new allocation. Fixed size, so hostile input cannot grow it: a new text
-// takes the slot of the older one it lands on. One per thread that reads.
+// takes the place of the less recently used of the two in its set. One per thread that reads.
 class TextCache {
  public:
-  // Raw::text of a string, or the text of a number, as a QString.
+  // Raw::text of a string, or the text of a plain integer, as a QString.
   QString text(const Raw& raw) {
     const std::string_view key = raw.text;
     if (key.size() > kMaxKey) return decode(raw);
-    Slot& slot = slots_[std::hash<std::string_view>{}(key) & (kSlots - 1)];
-    if (slot.used && slot.key == key) return slot.value;
+    Set& set = sets_[std::hash<std::string_view>{}(key) & (kSets - 1)];
+    for (int way = 0; way < 2; ++way) {
+      Slot& slot = set.ways[way];
+      if (slot.used && slot.key.size() == key.size() &&
+          sameBytes(slot.key.data(), key.data(), key.size())) {
+        set.recent = way;
+        return slot.value;
+      }
+    }
+    const int way = 1 - set.recent;
+    Slot& slot = set.ways[way];
     slot.value = decode(raw);
     slot.key.assign(key);
     slot.used = true;
+    set.recent = way;
     return slot.value;
   }
 
  private:
-  static constexpr std::size_t kSlots = 64;  // a power of two
+  static constexpr std::size_t kSets = 64;  // a power of two
   static constexpr std::size_t kMaxKey = 160;  // longer texts rarely recur
 
   static QString decode(const Raw& raw) {
@@ -44,7 +62,11 @@ class TextCache {
     std::string key;
     QString value;
   };
-  std::array<Slot, kSlots> slots_{};
+  struct Set {
+    std::array<Slot, 2> ways{};
+    int recent = 0;
+  };
+  std::array<Set, kSets> sets_{};
 };
 
 }  // namespace qorvel::jsonreader

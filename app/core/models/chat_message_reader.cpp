@@ -3,6 +3,7 @@
 #include "core/models/json_read.h"
 #include "platform/json/bounded_json.h"
 #include "platform/json/json_reader.h"
+#include "platform/json/text_cache.h"
 
 #include <QDateTime>
 
@@ -21,50 +22,86 @@ using jsonreader::Raw;
 using jsonreader::Reader;
 using jsonreader::Type;
 
+// The member names of one record, with the candidates for each length of key at hand.
+template <std::size_t N>
+struct Names {
+  static_assert(N <= 32);
+  std::array<std::string_view, N> names;
+  std::array<std::uint32_t, 32> byLength{};  // bit i: names[i] is that long
+
+  constexpr explicit Names(const std::array<std::string_view, N>& list) : names(list) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (list[i].size() < byLength.size()) byLength[list[i].size()] |= std::uint32_t(1) << i;
+    }
+  }
+
+  // The index of `key`, or N for a key the record does not take.
+  std::size_t find(std::string_view key) const {
+    if (key.size() >= byLength.size()) return N;
+    for (std::uint32_t m = byLength[key.size()]; m != 0; m &= m - 1) {
+      const auto i = std::size_t(__builtin_ctz(m));
+      if (jsonreader::sameBytes(names[i].data(), key.data(), key.size())) return i;
+    }
+    return N;
+  }
+};
+
 // The members of one object the record wants, by name; the last of a repeated key wins,
 // as in a document.
 template <std::size_t N>
 struct Fields {
-  const std::array<std::string_view, N>& names;
+  const Names<N>& names;
   std::array<Raw, N> values{};
 
   const Raw& operator[](std::size_t i) const { return values[i]; }
 
-  // "A, else B": the first of these present and not null (a missing value when none is).
-  const Raw& first(std::initializer_list<std::size_t> keys) const {
+  // "A, else B": the first of these present and not null, or N when none is.
+  std::size_t firstIndex(std::initializer_list<std::size_t> keys) const {
     for (const std::size_t key : keys) {
-      if (!values[key].missing()) return values[key];
+      if (!values[key].missing()) return key;
     }
+    return N;
+  }
+  const Raw& first(std::initializer_list<std::size_t> keys) const {
     static const Raw none;
-    return none;
+    const std::size_t i = firstIndex(keys);
+    return i == N ? none : values[i];
   }
 
-  void take(std::string_view key, const Raw& value) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (names[i].size() == key.size() && names[i][0] == key[0] && names[i] == key) {
-        values[i] = value;
-        return;
-      }
-    }
-  }
-
-  // The object at the reader's position, read afresh.
-  bool read(Reader& reader) {
-    values.fill(Raw{});
+  // The object at the reader's position. `nested(i, reader)` may read member i's value
+  // where it stands when that value is an object (true: done), else it is kept as text.
+  template <typename Nested>
+  bool read(Reader& reader, Nested&& nested) {
+    values.fill(Raw{});  // a repeated key's object is read afresh
     if (!reader.beginObject()) return false;
     std::string_view key;
     while (reader.nextMember(key)) {
-      Raw value;
-      if (!reader.read(value)) return false;
-      take(key, value);
+      if (!readMember(names.find(key), reader, nested)) return false;
     }
     return !reader.failed();
   }
-
+  bool read(Reader& reader) {
+    return read(reader, [](std::size_t, Reader&) { return false; });
+  }
   // `raw` is an object the outer reader has validated already.
   bool read(const Raw& raw) {
     Reader reader(raw.text);
     return read(reader);
+  }
+
+  template <typename Nested>
+  bool readMember(std::size_t i, Reader& reader, Nested&& nested) {
+    if (i == N) return reader.skip();
+    if (reader.peek() == Type::object) {
+      const char* start = reader.position();
+      if (nested(i, reader)) {
+        if (reader.failed()) return false;
+        values[i] = Raw{.type = Type::object,
+                        .text = std::string_view(start, std::size_t(reader.position() - start))};
+        return true;
+      }
+    }
+    return reader.read(values[i]);
   }
 };
 
@@ -122,6 +159,24 @@ std::optional<QString> optionalText(const Raw& raw) {
   return Reader::toQString(raw);
 }
 
+// Texts that recur from message to message (channel ids, authors' names, ids and avatars)
+// are shared rather than decoded and allocated for every message.
+jsonreader::TextCache& recurring() {
+  static thread_local jsonreader::TextCache cache;
+  return cache;
+}
+
+QString sharedText(const Raw& raw, const QString& fallback = {}) {
+  if (raw.missing()) return fallback;
+  if (raw.type == Type::string || plainInteger(raw)) return recurring().text(raw);
+  return plainText(raw);
+}
+
+std::optional<QString> sharedOptionalText(const Raw& raw) {
+  if (raw.type != Type::string) return optionalText(raw);
+  return recurring().text(raw);
+}
+
 qint64 parseInt(const Raw& raw) {
   if (raw.missing()) return 0;
   if (const auto plain = plainInteger(raw)) return *plain;
@@ -150,23 +205,47 @@ enum MessageKey : std::size_t {
   kUsername, kBody, kText, kContent, kCreatedAt, kCreatedAtCamel, kClientId, kImage,
   kReplyTo, kReactions, kEditedAt, kPinnedAt, kMessageKeys
 };
-constexpr std::array<std::string_view, kMessageKeys> kMessageNames{
+constexpr Names<kMessageKeys> kMessageNames{std::array<std::string_view, kMessageKeys>{
     "id",       "message_id", "channel_id", "channelId",  "author",     "sender",    "user",
     "sender_name", "username", "body",     "text",       "content",    "created_at", "createdAt",
-    "client_id", "image",      "reply_to",  "reactions",  "edited_at",  "pinned_at"};
+    "client_id", "image",      "reply_to",  "reactions",  "edited_at",  "pinned_at"}};
 
 enum AuthorKey : std::size_t { kNickname, kName, kAuthorUsername, kAvatarUrl, kAuthorId, kAuthorKeys };
-constexpr std::array<std::string_view, kAuthorKeys> kAuthorNames{"nickname", "name", "username",
-                                                                 "avatar_url", "id"};
+constexpr Names<kAuthorKeys> kAuthorNames{
+    std::array<std::string_view, kAuthorKeys>{"nickname", "name", "username", "avatar_url", "id"}};
 
 enum ImageKey : std::size_t { kUrl, kMime, kWidth, kHeight, kImageKeys };
-constexpr std::array<std::string_view, kImageKeys> kImageNames{"url", "mime", "width", "height"};
+constexpr Names<kImageKeys> kImageNames{
+    std::array<std::string_view, kImageKeys>{"url", "mime", "width", "height"}};
 
 enum ReplyKey : std::size_t { kReplyId, kReplyBody, kReplyAuthorName, kReplyKeys };
-constexpr std::array<std::string_view, kReplyKeys> kReplyNames{"id", "body", "author_name"};
+constexpr Names<kReplyKeys> kReplyNames{
+    std::array<std::string_view, kReplyKeys>{"id", "body", "author_name"}};
 
 enum ReactionKey : std::size_t { kEmoji, kCount, kMe, kReactionKeys };
-constexpr std::array<std::string_view, kReactionKeys> kReactionNames{"emoji", "count", "me"};
+constexpr Names<kReactionKeys> kReactionNames{
+    std::array<std::string_view, kReactionKeys>{"emoji", "count", "me"}};
+
+// A message's members, its author objects read where they stand (one pass over the text).
+struct MessageFields {
+  Fields<kMessageKeys> fields{kMessageNames};
+  std::array<Fields<kAuthorKeys>, 3> authors{{{kAuthorNames}, {kAuthorNames}, {kAuthorNames}}};
+
+  bool readMember(std::string_view key, Reader& reader) {
+    return fields.readMember(kMessageNames.find(key), reader,
+                             [this](std::size_t i, Reader& r) { return readAuthor(i, r); });
+  }
+  bool read(Reader& reader) {
+    return fields.read(reader, [this](std::size_t i, Reader& r) { return readAuthor(i, r); });
+  }
+
+ private:
+  bool readAuthor(std::size_t i, Reader& reader) {
+    if (i != kAuthor && i != kSender && i != kUser) return false;
+    authors[i - kAuthor].read(reader);
+    return true;
+  }
+};
 
 void readReactions(const Raw& list, QList<MessageReaction>& out) {
   Reader reader(list.text);
@@ -178,27 +257,26 @@ void readReactions(const Raw& list, QList<MessageReaction>& out) {
     }
     Fields<kReactionKeys> item{kReactionNames};
     if (!item.read(reader)) return;
-    out.append(MessageReaction{.emoji = text(item[kEmoji]),
+    out.append(MessageReaction{.emoji = sharedText(item[kEmoji]),
                                .count = parseInt(item[kCount]),
                                .me = item[kMe].type == Type::boolean && item[kMe].text == "true"});
   }
 }
 
-using MessageFields = Fields<kMessageKeys>;
-
-void fill(const MessageFields& f, ChatMessage& message) {
+void fill(const MessageFields& m, ChatMessage& message) {
+  const Fields<kMessageKeys>& f = m.fields;
   message.id = text(f.first({kId, kMessageId}));
-  message.channelId = text(f.first({kChannelId, kChannelIdCamel}));
+  message.channelId = sharedText(f.first({kChannelId, kChannelIdCamel}));
   const QString fallbackName = QStringLiteral("用户");
-  if (const Raw& author = f.first({kAuthor, kSender, kUser}); author.type == Type::object) {
-    Fields<kAuthorKeys> a{kAuthorNames};
-    a.read(author);
-    message.authorName = text(a.first({kNickname, kName, kAuthorUsername}), fallbackName);
-    message.authorAvatarUrl = optionalText(a[kAvatarUrl]);
-    QString authorId = text(a[kAuthorId]);
+  if (const std::size_t author = f.firstIndex({kAuthor, kSender, kUser});
+      author != kMessageKeys && f[author].type == Type::object) {
+    const Fields<kAuthorKeys>& a = m.authors[author - kAuthor];
+    message.authorName = sharedText(a.first({kNickname, kName, kAuthorUsername}), fallbackName);
+    message.authorAvatarUrl = sharedOptionalText(a[kAvatarUrl]);
+    QString authorId = sharedText(a[kAuthorId]);
     if (!authorId.isEmpty()) message.authorId = std::move(authorId);
   } else {
-    message.authorName = text(f.first({kSenderName, kUsername}), fallbackName);
+    message.authorName = sharedText(f.first({kSenderName, kUsername}), fallbackName);
   }
   message.body = text(f.first({kBody, kText, kContent}));
   // The clock is read only for the rare message that lacks its time.
@@ -212,7 +290,7 @@ void fill(const MessageFields& f, ChatMessage& message) {
     Fields<kImageKeys> image{kImageNames};
     image.read(f[kImage]);
     message.imageUrl = optionalText(image[kUrl]);
-    message.imageMime = optionalText(image[kMime]);
+    message.imageMime = sharedOptionalText(image[kMime]);
     message.imageWidth = pixelSize(image[kWidth]);
     message.imageHeight = pixelSize(image[kHeight]);
   }
@@ -221,7 +299,7 @@ void fill(const MessageFields& f, ChatMessage& message) {
     reply.read(f[kReplyTo]);
     message.replyTo = MessageReply{.id = text(reply[kReplyId]),
                                    .body = optionalText(reply[kReplyBody]),
-                                   .authorName = optionalText(reply[kReplyAuthorName])};
+                                   .authorName = sharedOptionalText(reply[kReplyAuthorName])};
   }
   if (f[kReactions].type == Type::array) readReactions(f[kReactions], message.reactions);
   message.editedAt = time(f[kEditedAt]);
@@ -232,22 +310,21 @@ void fill(const MessageFields& f, ChatMessage& message) {
 
 bool readChatMessage(std::string_view text, ChatMessage& out) {
   Reader reader(text);
-  MessageFields f{kMessageNames};
-  if (reader.peek() != Type::object || !f.read(reader) || !reader.finish()) return false;
+  MessageFields m;
+  if (reader.peek() != Type::object || !m.read(reader) || !reader.finish()) return false;
   ChatMessage message;
-  fill(f, message);
+  fill(m, message);
   out = std::move(message);
   return true;
 }
 
 bool readEventMessage(std::string_view dataText, ChatMessage& out) {
-  // One pass: the "message" and "data" objects are read where they stand, and the data's
-  // own members are kept for a message sent bare.
+  // One pass: the "message" object is read where it stands, else the "data" object, and
+  // the data's own members are kept for a message sent bare.
   Reader reader(dataText);
   if (reader.peek() != Type::object || !reader.beginObject()) return false;
-  MessageFields inMessage{kMessageNames};
-  MessageFields inData{kMessageNames};
-  MessageFields itself{kMessageNames};
+  MessageFields inner;  // the last "message" object, or the last "data" one while none came
+  MessageFields itself;
   Type messageType = Type::none;
   Type dataType = Type::none;
   std::string_view key;
@@ -255,8 +332,8 @@ bool readEventMessage(std::string_view dataText, ChatMessage& out) {
     const bool isMessage = key == "message";
     if (isMessage || key == "data") {
       Type& type = isMessage ? messageType : dataType;
-      if (reader.peek() == Type::object) {
-        if (!(isMessage ? inMessage : inData).read(reader)) return false;
+      if (reader.peek() == Type::object && (isMessage || messageType == Type::none)) {
+        if (!inner.read(reader)) return false;
         type = Type::object;
       } else {
         Raw value;
@@ -265,18 +342,16 @@ bool readEventMessage(std::string_view dataText, ChatMessage& out) {
       }
       continue;
     }
-    Raw value;
-    if (!reader.read(value)) return false;
-    itself.take(key, value);
+    if (!itself.readMember(key, reader)) return false;
   }
   if (!reader.finish()) return false;
   const MessageFields* chosen = &itself;
   if (messageType != Type::none) {
     if (messageType != Type::object) return false;
-    chosen = &inMessage;
+    chosen = &inner;
   } else if (dataType != Type::none) {
     if (dataType != Type::object) return false;
-    chosen = &inData;
+    chosen = &inner;
   }
   ChatMessage message;
   fill(*chosen, message);

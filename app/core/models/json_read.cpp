@@ -76,6 +76,18 @@ std::optional<qint64> optionalInt(const Json* value) {
 
 namespace {
 
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+constexpr qint64 daysFromCivil(int year, int month, int day) {
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return qint64(era) * 146097 + dayOfEra - 719468;
+}
+static_assert(daysFromCivil(1970, 1, 1) == 0 && daysFromCivil(2000, 3, 1) == 11017 &&
+              daysFromCivil(1, 1, 1) == -719162);
+
 // The form servers send nearly always, "2026-01-02T03:04:05(.fff)(Z|+08:00)", read without
 // the general pattern; nullopt hands anything else to it. Same results as the pattern.
 std::optional<QDateTime> parseCommonIsoTime(std::string_view s) {
@@ -105,9 +117,9 @@ std::optional<QDateTime> parseCommonIsoTime(std::string_view s) {
     for (std::size_t i = 0; i < 3; ++i) msecs = msecs * 10 + (at + i < end ? s[at + i] - '0' : 0);
     at = end;
   }
-  const QDate date(year, month, day);
-  const QTime clock(hour, minute, second, msecs);
   if (at == s.size()) {
+    const QDate date(year, month, day);
+    const QTime clock(hour, minute, second, msecs);
     if (!date.isValid() || !clock.isValid()) return std::nullopt;
     return QDateTime(date, clock, Qt::LocalTime);
   }
@@ -122,9 +134,19 @@ std::optional<QDateTime> parseCommonIsoTime(std::string_view s) {
   } else {
     return std::nullopt;
   }
-  if (!date.isValid() || !clock.isValid()) return std::nullopt;
-  QDateTime utc(date, clock, Qt::UTC);
-  return offset == 0 ? utc : utc.addSecs(-offset);
+  // A time with its zone is an instant: counted here (proleptic Gregorian days, as QDate
+  // counts them) rather than through the calendar classes.
+  static constexpr int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > kDaysIn[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
+      second > 59) {
+    return std::nullopt;
+  }
+  const qint64 days = daysFromCivil(year, month, day);
+  const qint64 msecsSinceEpoch =
+      ((days * 24 + hour) * 60 + minute) * 60000 + qint64(second) * 1000 + msecs - qint64(offset) * 1000;
+  return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC);
 }
 
 }  // namespace

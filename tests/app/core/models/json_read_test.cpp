@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace qorvel {
 namespace {
 
@@ -144,6 +148,34 @@ TEST(JsonReadTest, CommonTimeFormAgreesWithTheGeneralReader) {
         "2026-12-15T10:11Z", "+2026-12-15T10:11:00Z"}) {
     const Json value(text);
     EXPECT_EQ(json::time(&value), json::parseIsoTime(QString::fromLatin1(text))) << text;
+  }
+  // The instants the common form counts itself: month ends of leap and other years, the
+  // first and last years, before 1970, offsets either way, fields out of range.
+  std::vector<std::string> texts;
+  for (const int year : {1, 4, 100, 1600, 1900, 1969, 1970, 2000, 2024, 2100, 9999}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (const int day : {0, 1, 28, 29, 30, 31, 32}) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT23:59:59.999Z", year, month, day);
+        texts.emplace_back(text);
+      }
+    }
+  }
+  for (const char* text :
+       {"0000-01-01T00:00:00Z", "1969-12-31T23:59:59.999Z", "1970-01-01T00:00:00+00:01",
+        "9999-12-31T23:59:59.999-23:59", "0001-01-01T00:00:00+23:59", "2026-12-15T10:60:00Z",
+        "2026-12-15T10:11:60Z", "2026-12-15T10:11:00+08:60", "2026-12-15T10:11:00.1234567Z"}) {
+    texts.emplace_back(text);
+  }
+  for (const std::string& text : texts) {
+    const Json value(text);
+    const auto common = json::time(&value);
+    const auto general = json::parseIsoTime(QString::fromStdString(text));
+    ASSERT_EQ(common.has_value(), general.has_value()) << text;
+    if (!common) continue;
+    EXPECT_EQ(*common, *general) << text;
+    EXPECT_EQ(common->timeSpec(), general->timeSpec()) << text;
+    EXPECT_EQ(common->toMSecsSinceEpoch(), general->toMSecsSinceEpoch()) << text;
   }
 }
 

@@ -2,7 +2,13 @@
 #include "host/log_category.h"
 
 #include "host/app_library.h"
+#include "host/audio/mic_gain_capture_processing.h"
+#include "host/audio/qt_sidetone_monitor.h"
+#include "host/audio/rnnoise_capture_processing.h"
+#include "host/channels/ai_denoise_handler.h"
 #include "host/channels/desktop_shell_handler.h"
+#include "host/channels/mic_gain_handler.h"
+#include "host/channels/sidetone_handler.h"
 #include "host/channels/window_style_handler.h"
 #include "host/host_window.h"
 #include "host/program_icon.h"
@@ -14,6 +20,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -59,6 +66,11 @@ int runHost(int argc, char** argv) {
   channels::MessengerLink link;
   HostWindow window;
   WindowStyleHandler windowStyle(link.host(), &window);
+  AiDenoiseHandler aiDenoise(link.host(), &RnnoiseCaptureProcessing::instance());
+  SidetoneHandler sidetone(link.host(), &QtSidetoneMonitor::instance());
+  MicGainHandler micGain(link.host(), &MicGainCaptureProcessing::instance());
+  // The monitor's worker ends before the window and the process do.
+  const auto stopSidetone = qScopeGuard([] { QtSidetoneMonitor::instance().stop(); });
   // Only the tray shell's quit ends the program; hiding to the tray is no exit.
   QApplication::setQuitOnLastWindowClosed(false);
   // The program's icon is the window's and the tray's; when it can't be read, none.

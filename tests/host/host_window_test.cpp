@@ -29,8 +29,8 @@ TEST(AppLibrary, AMissingLibraryIsReportedNotCrashedOn) {
   EXPECT_FALSE(library.errorString().isEmpty());
 }
 
-// The library exports its entry and the channel code (bound to the host's copy);
-// the rest of the application binds inside it.
+// The library exports its entry, the channel code and the capture hook (bound to the host's
+// copy); the rest of the application binds inside it.
 TEST(AppLibrary, TheBuiltLibraryGivesItsEntryAndKeepsItsOwnCodeInside) {
   AppLibrary library;
   ASSERT_TRUE(library.load(QStringLiteral(QORVEL_APP_LIBRARY))) << library.errorString().toStdString();
@@ -38,6 +38,10 @@ TEST(AppLibrary, TheBuiltLibraryGivesItsEntryAndKeepsItsOwnCodeInside) {
   QLibrary exports(QStringLiteral(QORVEL_APP_LIBRARY));
   ASSERT_TRUE(exports.load());
   EXPECT_NE(exports.resolve("_ZN6qorvel8channels13MethodChannelC1EPNS0_9MessengerE7QString"), nullptr);
+  // The capture post-processing hook, so its capture runs what the host installs.
+  EXPECT_NE(exports.resolve("_ZN6qorvel7livekit21capturePostProcessingEv"), nullptr);
+  EXPECT_NE(exports.resolve("_ZN6qorvel7livekit24setCapturePostProcessingEPNS0_17CaptureProcessingE"),
+            nullptr);
   EXPECT_EQ(exports.resolve("_ZNK6qorvel12AppBrandMark10iconLoadedEv"), nullptr);
 }
 

@@ -34,13 +34,17 @@ QCoro::Task<void> applyNative(channels::Messenger* messenger, NoiseSuppressionMo
   }
 }
 
-QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double value) {
+QCoro::Task<bool> applyNativeMicGain(channels::Messenger* messenger, double value) {
   const double clamped = qBound(gain::kMinGain, value, gain::kMaxGain);
   const channels::ValueMap args{{gain::kGain, clamped}};
   try {
-    co_await channels::MethodChannel(messenger, gain::kChannel).invoke(gain::kSetGain, args);
+    const channels::Value reply =
+        co_await channels::MethodChannel(messenger, gain::kChannel).invoke(gain::kSetGain, args);
+    const bool* applied = reply.ifBool();
+    co_return applied && *applied;
   } catch (const channels::ChannelFailure&) {
   }
+  co_return false;
 }
 
 double mapUiVolumeToWebRtc(double value) {

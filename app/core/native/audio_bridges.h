@@ -23,8 +23,9 @@ NativeDenoiseConfig nativeDenoiseConfigFor(NoiseSuppressionMode mode);
 // Sends "configure" on "zandrel/ai_denoise" for the mode; failures are ignored.
 QCoro::Task<void> applyNative(channels::Messenger* messenger, NoiseSuppressionMode mode);
 
-// Sends "setGain" with the gain clamped to 0..2; failures are ignored.
-QCoro::Task<void> applyNativeMicGain(channels::Messenger* messenger, double gain);
+// Sends "setGain" with the gain clamped to 0..2; failures are ignored. True when the host
+// answered true: its capture processor then applies the gain.
+QCoro::Task<bool> applyNativeMicGain(channels::Messenger* messenger, double gain);
 
 // A user volume (0..2, 1 unchanged) as a media-track volume: clamped, then the
 // upper half amplifies, so 2 becomes 5.

@@ -48,9 +48,9 @@ QCoro::Task<void> VoiceHost::stopSidetone() {
   co_await sidetone_->stopSidetone();
 }
 
-QCoro::Task<void> VoiceHost::applyMicGain(double gain) {
-  if (!messenger_) co_return;
-  co_await applyNativeMicGain(messenger_, gain);
+QCoro::Task<bool> VoiceHost::applyMicGain(double gain) {
+  if (!messenger_) co_return false;
+  co_return co_await applyNativeMicGain(messenger_, gain);
 }
 
 QCoro::Task<void> VoiceHost::applyDenoise(NoiseSuppressionMode mode) {

@@ -41,8 +41,9 @@ class VoiceHost {
   virtual QCoro::Task<void> startSidetone(std::optional<QString> inputDeviceId,
                                           std::optional<QString> outputDeviceId, double volume);
   virtual QCoro::Task<void> stopSidetone();
+  // Failures are ignored. True when the host's capture applies the gain.
+  virtual QCoro::Task<bool> applyMicGain(double gain);
   // Failures are ignored.
-  virtual QCoro::Task<void> applyMicGain(double gain);
   virtual QCoro::Task<void> applyDenoise(NoiseSuppressionMode mode);
   // True only when the host answers true; failures propagate.
   virtual QCoro::Task<bool> startPtt(int virtualKey);

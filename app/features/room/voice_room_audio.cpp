@@ -56,12 +56,13 @@ std::shared_ptr<livekit::LocalAudioTrack> VoiceRoomController::_localMicTrack() 
 QCoro::Task<void> VoiceRoomController::_applyMicGain() {
   const auto alive = lifetime();
   const double gain = std::clamp(state().micGain, 0.0, 2.0);
-  co_await _host()->applyMicGain(gain);
+  const bool appliedByHost = co_await _host()->applyMicGain(gain);
   if (alive.expired()) co_return;
   const auto track = _localMicTrack();
   if (!track || track->isMuted()) co_return;
   try {
-    co_await track->setVolume(mapUiVolumeToWebRtc(gain));
+    // Once: by the host's capture processor when it took the gain, else by the track.
+    co_await track->setVolume(appliedByHost ? 1.0 : mapUiVolumeToWebRtc(gain));
   } catch (...) {
   }
   if (alive.expired()) co_return;

@@ -170,6 +170,7 @@ void MicrophoneCapture::stop() {
   level_.store(0);
   if (echo_) echo_->setProcessing(nullptr);
   apm_.reset();
+  postProcessing_.end();
   pending_.clear();
 }
 
@@ -200,6 +201,7 @@ void MicrophoneCapture::onReadyRead() {
       } catch (const std::exception&) {
       }
     }
+    postProcessing_.process(frame, kFrameSamples, 1, kSampleRate);
     const double gain = muted_.load() ? 0.0 : gain_.load();
     if (gain != 1.0)
       for (int i = 0; i < kFrameSamples; ++i)

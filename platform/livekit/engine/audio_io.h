@@ -1,10 +1,12 @@
 #pragma once
 
 // Capture and playout through Qt Multimedia, each on a thread of its own. Captured audio is cut
-// into 10 ms frames, run through WebRTC's processing and the track's gain, and handed to the
-// frame listeners (the engine's native source, visualisers, the level). Playout mixes the
+// into 10 ms frames, run through WebRTC's processing, the process's capture post-processor (the
+// host's gain) and the track's gain, and handed to the frame listeners (the engine's native source, visualisers, the level). Playout mixes the
 // received streams with their own volumes and the output volume, and feeds what it plays to the
 // echo canceller.
+
+#include "platform/livekit/capture_processing.h"
 
 #include <QAudioDevice>
 #include <QObject>
@@ -77,6 +79,7 @@ class MicrophoneCapture : public QObject {
   QAudioSource* source_ = nullptr;  // lives on thread_
   QIODevice* io_ = nullptr;
   std::unique_ptr<NativeAudioProcessing> apm_;
+  CapturePostProcessingStage postProcessing_;  // used on thread_ only, ended after it stops
   std::vector<qint16> pending_;
   bool running_ = false;
   std::atomic<double> gain_{1.0};

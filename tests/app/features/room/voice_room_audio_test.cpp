@@ -186,6 +186,17 @@ TEST_F(VoiceRoomAudioTest, GainIsClampedAndAppliedByTheHostAndTheTrack) {
   EXPECT_DOUBLE_EQ(st().outputVolume, 1.0);
 }
 
+// A host whose capture applies the gain answers true: the track then stays at 1, so the gain
+// is applied once.
+TEST_F(VoiceRoomAudioTest, AGainTheHostAppliesLeavesTheTrackAtOne) {
+  updatePrefs([](UserPreferences::Changes& c) { c.autoGainControl = false; });
+  join("7");
+  host.script("zandrel/mic_gain", "setGain", channels::MethodReply::success(true));
+  awaitTask(voice().setMicGain(2.0));
+  EXPECT_EQ(hostCalls("zandrel/mic_gain").last(), R"(zandrel/mic_gain setGain {"gain": 2.0})");
+  EXPECT_DOUBLE_EQ(mic()->volume(), 1.0);
+}
+
 TEST_F(VoiceRoomAudioTest, GainAboveOneTakesOverFromAutomaticGainAndRestartsTheCapture) {
   join("7");
   ASSERT_TRUE(st().autoGainControl);

@@ -53,7 +53,7 @@ int runHost(int argc, char** argv) {
   QApplication application(argc, argv);
   // Qt's painter spreads antialiased fills of more than a few dozen lines over the
   // global pool, up to a thread per core, each kept 30 s when idle; two serve this
-  // program's small fills. The program's own work runs in pools of its own.
+  // program's small fills. Long work (the app's image preparation) has a pool of its own.
   QThreadPool::globalInstance()->setMaxThreadCount(2);
   // Settings and data live under the program's own name.
   QApplication::setOrganizationName(QStringLiteral("Qorvel"));

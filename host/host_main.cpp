@@ -1,16 +1,21 @@
 #include "host/host_main.h"
 #include "host/log_category.h"
 
+#include "host/activity/activity_table.h"
 #include "host/app_library.h"
 #include "host/audio/mic_gain_capture_processing.h"
 #include "host/audio/qt_sidetone_monitor.h"
 #include "host/audio/rnnoise_capture_processing.h"
+#include "host/channels/activity_handler.h"
 #include "host/channels/ai_denoise_handler.h"
 #include "host/channels/desktop_shell_handler.h"
 #include "host/channels/mic_gain_handler.h"
+#include "host/channels/push_to_talk_handler.h"
 #include "host/channels/sidetone_handler.h"
 #include "host/channels/window_style_handler.h"
 #include "host/host_window.h"
+#include "host/os/process_list.h"
+#include "host/os/system_keyboard_hook.h"
 #include "host/program_icon.h"
 #include "host/qt_texts.h"
 #include "host/tray/qt_tray_shell.h"
@@ -66,11 +71,15 @@ int runHost(int argc, char** argv) {
   channels::MessengerLink link;
   HostWindow window;
   WindowStyleHandler windowStyle(link.host(), &window);
+  const std::unique_ptr<KeyboardHook> keyboardHook = makeSystemKeyboardHook();
+  PushToTalkHandler pushToTalk(link.host(), keyboardHook.get());
   AiDenoiseHandler aiDenoise(link.host(), &RnnoiseCaptureProcessing::instance());
   SidetoneHandler sidetone(link.host(), &QtSidetoneMonitor::instance());
   MicGainHandler micGain(link.host(), &MicGainCaptureProcessing::instance());
   // The monitor's worker ends before the window and the process do.
   const auto stopSidetone = qScopeGuard([] { QtSidetoneMonitor::instance().stop(); });
+  ProcessActivityDetector activityDetector([] { return runningProcessFileNames(); });
+  ActivityHandler activity(link.host(), &activityDetector);
   // Only the tray shell's quit ends the program; hiding to the tray is no exit.
   QApplication::setQuitOnLastWindowClosed(false);
   // The program's icon is the window's and the tray's; when it can't be read, none.

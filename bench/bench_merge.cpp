@@ -7,6 +7,7 @@
 #include "core/api/api_providers.h"
 #include "core/auth/auth_controller.h"
 #include "core/models/chat_message_reader.h"
+#include "features/chat/message_list_model.h"
 #include "features/chat/message_store.h"
 #include "features/chat/text_channel_controller.h"
 #include "platform/pusher/pusher_frame.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // ---- allocation counting: every malloc of the process passes here ----------
@@ -255,6 +257,34 @@ qorvel::pusher::Frame gFrame;
   b.upsert(read(gFrame));
 }
 
+// The same for two bodies, their rounds taking turns, so that both see the same moments
+// of a shared machine.
+std::pair<Figure, Figure> measureInterleaved(
+    const std::function<std::function<void(int)>()>& prepareA,
+    const std::function<std::function<void(int)>()>& prepareB) {
+  std::vector<Figure> a;
+  std::vector<Figure> b;
+  const auto once = [](const std::function<std::function<void(int)>()>& prepare) {
+    const std::function<void(int)> body = prepare();
+    const std::size_t allocations = gAllocations;
+    const auto start = Clock::now();
+    for (int i = 0; i < gEvents; ++i) body(i);
+    const auto end = Clock::now();
+    return Figure{std::chrono::duration<double, std::micro>(end - start).count() / gEvents,
+                  double(gAllocations - allocations) / gEvents};
+  };
+  for (int round = 0; round < gRounds; ++round) {
+    a.push_back(once(prepareA));
+    b.push_back(once(prepareB));
+  }
+  const auto median = [](std::vector<Figure>& rounds) {
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Figure& x, const Figure& y) { return x.microseconds < y.microseconds; });
+    return rounds[rounds.size() / 2];
+  };
+  return {median(a), median(b)};
+}
+
 void printRow(const char* step, const Figure& f) {
   std::printf("| %s | %.2f µs | %.1f |", step, f.microseconds, f.allocations);
 }
@@ -282,32 +312,49 @@ void runLength(int length) {
   const Figure documentReader =
       measure([&] { return [&](int i) { stepReadDocument(parsed[std::size_t(i)]); }; });
   std::unique_ptr<Loaded> loaded;
-  const Figure merge = measure([&] {
-    loaded.reset();
-    loaded = std::make_unique<Loaded>(length);
-    return [&](int i) { stepMerge(*loaded->controller, messages[std::size_t(i)]); };
-  });
-  const Figure whole = measure([&] {
-    loaded.reset();
-    loaded = std::make_unique<Loaded>(length);
-    return [&](int i) { stepWhole(*loaded->controller, frames[std::size_t(i)]); };
-  });
-  const long long bytes = loaded->bytes;
-  const int finalSize = loaded->controller->state().messages.size();
-  loaded.reset();
-
+  std::unique_ptr<qorvel::MessageListModel> model;
   std::unique_ptr<Baseline> baseline;
+  long long bytes = 0;
   long long baselineBytes = 0;
-  const Figure baseMerge = measure([&] {
+  int finalSize = 0;
+  const auto fresh = [&](bool withModel) {
+    model.reset();
+    loaded.reset();
+    loaded = std::make_unique<Loaded>(length);
+    bytes = loaded->bytes;
+    if (withModel) model = std::make_unique<qorvel::MessageListModel>(loaded->controller->messageStore());
+  };
+  const auto freshBaseline = [&] {
+    baseline.reset();
     baseline = std::make_unique<Baseline>();
     loadBaseline(*baseline, length, &baselineBytes);
-    return [&](int i) { stepBaselineMerge(*baseline, messages[std::size_t(i)]); };
-  });
-  const Figure baseWhole = measure([&] {
-    baseline = std::make_unique<Baseline>();
-    loadBaseline(*baseline, length, nullptr);
-    return [&](int i) { stepBaselineWhole(*baseline, frames[std::size_t(i)]); };
-  });
+  };
+  const auto mergeAgainstBaseline = [&](bool withModel) {
+    return measureInterleaved(
+        [&, withModel] {
+          fresh(withModel);
+          return [&](int i) { stepMerge(*loaded->controller, messages[std::size_t(i)]); };
+        },
+        [&] {
+          freshBaseline();
+          return [&](int i) { stepBaselineMerge(*baseline, messages[std::size_t(i)]); };
+        });
+  };
+  const auto [merge, baseMerge] = mergeAgainstBaseline(false);
+  const auto [followed, baseMerge2] = mergeAgainstBaseline(true);
+  const auto [whole, baseWhole] = measureInterleaved(
+      [&] {
+        fresh(false);
+        return [&](int i) { stepWhole(*loaded->controller, frames[std::size_t(i)]); };
+      },
+      [&] {
+        freshBaseline();
+        return [&](int i) { stepBaselineWhole(*baseline, frames[std::size_t(i)]); };
+      });
+  finalSize = loaded->controller->state().messages.size();
+  model.reset();
+  loaded.reset();
+  baseline.reset();
 
   std::printf("\n### %d loaded messages (%d after the events)\n\n", length, finalSize);
   std::printf("| step | per event | allocations | baseline per event | baseline allocations |\n");
@@ -324,6 +371,7 @@ void runLength(int length) {
   line("message read from the data text", reader, nullptr);
   line("(former) data document, then `ChatMessage::fromJson`", documentReader, nullptr);
   line("merge into the list and publish the state", merge, &baseMerge);
+  line("the same, the screen's model following the changes", followed, &baseMerge2);
   line("whole path: frame text to new state", whole, &baseWhole);
   std::printf("\nbytes per loaded message: %lld (baseline vector and hash: %lld); frame JSON %d B\n",
               bytes / length, baselineBytes / length,

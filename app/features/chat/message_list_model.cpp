@@ -2,15 +2,20 @@
 
 #include "features/chat/image_viewer.h"
 
-#include <vector>
-
 namespace qorvel {
 
 MessageListModel::MessageListModel(const MessageStore& store, QObject* parent)
-    : QAbstractListModel(parent), store_(&store) {
-  for (int i = 0; i < store.size(); ++i) rows_.push_back(Row{store.rowPointer(i)});
+    : QAbstractListModel(parent), store_(&store), rows_(std::size_t(store.size())) {
+  // The store announces before and after each change, as a model does: rows read in
+  // between are the ones the view still has.
+  connect(&store, &MessageStore::rowsAboutToBeInserted, this,
+          [this](int first, int count) { beginInsertRows({}, first, first + count - 1); });
   connect(&store, &MessageStore::rowsInserted, this, &MessageListModel::onInserted);
+  connect(&store, &MessageStore::rowAboutToChangeId, this,
+          [this](int row) { beginRemoveRows({}, row, row); });
   connect(&store, &MessageStore::rowReplaced, this, &MessageListModel::onReplaced);
+  connect(&store, &MessageStore::rowsAboutToBeRemoved, this,
+          [this](int first, int count) { beginRemoveRows({}, first, first + count - 1); });
   connect(&store, &MessageStore::rowsRemoved, this, &MessageListModel::onRemoved);
 }
 
@@ -20,7 +25,7 @@ int MessageListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-  const StoredMessage& m = *rows_[std::size_t(index.row())].message;
+  const StoredMessage& m = message(index.row());
   switch (role) {
     case IdRole: return m.id();
     case Qt::DisplayRole:
@@ -39,10 +44,13 @@ QHash<int, QByteArray> MessageListModel::roleNames() const {
 }
 
 std::optional<int> MessageListModel::rowOfId(const QString& id) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].message->id() == id) return int(i);
+  if (gap_ >= 0) {
+    for (int row = 0; row < int(rows_.size()); ++row) {
+      if (message(row).id() == id) return row;
+    }
+    return std::nullopt;
   }
-  return std::nullopt;
+  return store_->firstWithId(id);
 }
 
 void MessageListModel::forgetHeight(int row) {
@@ -51,35 +59,30 @@ void MessageListModel::forgetHeight(int row) {
 }
 
 void MessageListModel::onInserted(int first, int count) {
-  beginInsertRows({}, first, first + count - 1);
-  std::vector<Row> added;
-  added.reserve(std::size_t(count));
-  for (int i = 0; i < count; ++i) added.push_back(Row{store_->rowPointer(first + i)});
   // A page of older messages goes in at the front: a deque takes it in time of the page.
-  rows_.insert(rows_.begin() + first, std::make_move_iterator(added.begin()),
-               std::make_move_iterator(added.end()));
+  rows_.insert(rows_.begin() + first, std::size_t(count), Row{});
   endInsertRows();
 }
 
-void MessageListModel::onReplaced(int row) {
-  StoredMessagePtr next = store_->rowPointer(row);
-  if (next->id() != rows_[std::size_t(row)].message->id()) {
-    // Another id is another row.
-    beginRemoveRows({}, row, row);
+void MessageListModel::onReplaced(int row, bool sameId) {
+  if (!sameId) {
+    // Another id is another row: the old one leaves (the store already holds the new one
+    // in its place, passed over meanwhile), then the new one comes.
+    gap_ = row;
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
     beginInsertRows({}, row, row);
-    rows_.insert(rows_.begin() + row, Row{std::move(next)});
+    gap_ = -1;
+    rows_.insert(rows_.begin() + row, Row{});
     endInsertRows();
     return;
   }
-  rows_[std::size_t(row)] = Row{std::move(next)};
+  rows_[std::size_t(row)] = Row{};
   const QModelIndex at = index(row);
   emit dataChanged(at, at);
 }
 
 void MessageListModel::onRemoved(int first, int count) {
-  beginRemoveRows({}, first, first + count - 1);
   rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
   endRemoveRows();
 }

@@ -115,7 +115,7 @@ QRect MessageListView::rowRect(int row) const {
 
 MessageRowLayout MessageListView::rowLayout(int row) const {
   const int width = delegate_->rowWidth > 0 ? delegate_->rowWidth : rowRect(row).width();
-  return delegate_->layout(model_->row(row).message->message(), width);
+  return delegate_->layout(model_->message(row), width);
 }
 
 qreal MessageListView::appearProgress(const QString& id) {
@@ -164,7 +164,7 @@ void MessageListView::resizeEvent(QResizeEvent* event) {
 void MessageListView::onPictureChanged(const QString& url) {
   bool any = false;
   for (int row = 0; row < model_->rowCount(); ++row) {
-    if (model_->row(row).message->imageUrl() == url) {
+    if (model_->message(row).imageUrl() == url) {
       model_->forgetHeight(row);
       any = true;
     }
@@ -175,7 +175,7 @@ void MessageListView::onPictureChanged(const QString& url) {
 
 void MessageListView::openActions(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
-  const StoredMessage& m = *model_->row(row).message;
+  const StoredMessage& m = model_->message(row);
   // Messages still sending or failed have no actions.
   if (m.unconfirmed()) return;
   emit actionsRequested(m.id());
@@ -190,20 +190,20 @@ void MessageListView::mousePressEvent(QMouseEvent* event) {
   const int row = index.row();
   const QRect rect = rowRect(row);
   const QPoint at = event->position().toPoint() - rect.topLeft();
-  const ChatMessage m = model_->row(row).message->message();
+  const StoredMessage& m = model_->message(row);
   const MessageRowLayout l = rowLayout(row);
-  if (m.failed && l.retry.contains(at)) {
-    emit retryRequested(m.id);
+  if (m.failed() && l.retry.contains(at)) {
+    emit retryRequested(m.id());
     return;
   }
   for (const MessageRowLayout::Chip& chip : l.chips) {
     if (chip.rect.contains(at)) {
-      emit reactionPressed(m.id, chip.emoji, chip.me);
+      emit reactionPressed(m.id(), chip.emoji, chip.me);
       return;
     }
   }
-  if (m.imageUrl && l.image.contains(at)) {
-    emit imagePressed(*m.imageUrl, m.imageMime == QStringLiteral("image/gif"));
+  if (m.imageUrl() && l.image.contains(at)) {
+    emit imagePressed(*m.imageUrl(), m.imageMime() == QStringLiteral("image/gif"));
     return;
   }
   pressedRow_ = row;

@@ -8,6 +8,7 @@
 #include "design_system/widgets/avatar_initial.h"
 #include "design_system/widgets/element_colors.h"
 #include "features/chat/message_list_model.h"
+#include "features/chat/message_store.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -199,9 +200,9 @@ QSize MessageRowDelegate::imageBounds() const {
                int(std::ceil(kImageMaxHeight * devicePixelRatio)));
 }
 
-QSize MessageRowDelegate::imageBox(const ChatMessage& m, int columnWidth) const {
+QSize MessageRowDelegate::imageBox(const StoredMessage& m, int columnWidth) const {
   // Measuring asks for nothing: pictures are fetched when their row is painted.
-  const MessageImages::Entry& entry = images_->known(*m.imageUrl);
+  const MessageImages::Entry& entry = images_->known(*m.imageUrl());
   switch (entry.status) {
     case MessageImages::Status::loaded: {
       // Fitted inside the box and the column, never cropped.
@@ -217,7 +218,7 @@ QSize MessageRowDelegate::imageBox(const ChatMessage& m, int columnWidth) const 
   }
 }
 
-MessageRowLayout MessageRowDelegate::layout(const ChatMessage& m, int width) const {
+MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) const {
   MessageRowLayout l;
   const int columnWidth = std::max(40, width - kColumn - kPad);
   l.avatar = QRect(kPad, kPad, kAvatar, kAvatar);
@@ -225,35 +226,35 @@ MessageRowLayout MessageRowDelegate::layout(const ChatMessage& m, int width) con
   const int headerHeight = std::max(QFontMetrics(nameFont()).height(), QFontMetrics(smallFont()).height());
   l.header = QRect(kColumn, y, columnWidth, headerHeight);
   y += headerHeight;
-  if (m.replyTo) {
+  if (m.replyTo()) {
     y += 4;
     int h = 6;
-    if (!replyName(*m.replyTo).isEmpty()) h += QFontMetrics(quoteNameFont()).height();
-    if (!replyBody(*m.replyTo).isEmpty()) {
+    if (!replyName(*m.replyTo()).isEmpty()) h += QFontMetrics(quoteNameFont()).height();
+    if (!replyBody(*m.replyTo()).isEmpty()) {
       h += QFontMetrics(smallFont()).height() *
-           int(twoLines(replyBody(*m.replyTo), smallFont(), columnWidth - 19).size());
+           int(twoLines(replyBody(*m.replyTo()), smallFont(), columnWidth - 19).size());
     }
     h += 6;
     l.quote = QRect(kColumn, y, columnWidth, h);
     y += h;
   }
-  if (!m.body.isEmpty()) {
+  if (!m.body().isEmpty()) {
     y += 4;
-    const int h = wrappedHeight(m.body, bodyFont(), columnWidth);
+    const int h = wrappedHeight(m.body(), bodyFont(), columnWidth);
     l.body = QRect(kColumn, y, columnWidth, h);
     y += h;
   }
-  if (m.imageUrl) {
-    y += m.body.isEmpty() ? 4 : 8;
+  if (m.imageUrl()) {
+    y += m.body().isEmpty() ? 4 : 8;
     l.image = QRect(QPoint(kColumn, y), imageBox(m, columnWidth));
     y += l.image.height();
   }
-  if (!m.reactions.isEmpty()) {
+  if (!m.reactions().isEmpty()) {
     y += 8;
     const QFontMetrics fm(chipFont());
     int x = kColumn;
     int rowTop = y;
-    for (const MessageReaction& r : m.reactions) {
+    for (const MessageReaction& r : m.reactions()) {
       MessageRowLayout::Chip chip;
       chip.emoji = r.emoji;
       chip.text = r.emoji + QLatin1Char(' ') + QString::number(r.count);
@@ -269,10 +270,10 @@ MessageRowLayout MessageRowDelegate::layout(const ChatMessage& m, int width) con
     }
     y = rowTop + kChipHeight;
   }
-  if (m.pending || m.failed) {
+  if (m.pending() || m.failed()) {
     y += 4;
     l.status = QRect(kColumn, y, columnWidth, kStatusHeight);
-    if (m.failed) {
+    if (m.failed()) {
       const QFontMetrics fm(smallFont());
       const int x = kColumn + 18 + fm.horizontalAdvance(QStringLiteral("发送失败")) + 8;
       QFont bold = smallFont();
@@ -297,7 +298,7 @@ QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem& option,
   const int width = rowWidth > 0 ? rowWidth : option.rect.width();
   if (row.width != width) {
     ++measures_;
-    row.height = layout(row.message->message(), width).height;
+    row.height = layout(model->message(index.row()), width).height;
     row.width = width;
   }
   return QSize(width, row.height);
@@ -307,8 +308,8 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   const auto* model = qobject_cast<const MessageListModel*>(index.model());
   if (!model) return;
-  const ChatMessage m = model->row(index.row()).message->message();
-  if (m.imageUrl) images_->picture(*m.imageUrl, imageBounds());
+  const StoredMessage& m = model->message(index.row());
+  if (m.imageUrl()) images_->picture(*m.imageUrl(), imageBounds());
   const MessageRowLayout l = layout(m, rowWidth > 0 ? rowWidth : option.rect.width());
   const AppTheme& theme = elementTheme(option.widget);
   const AppColorScheme& c = theme.colors;
@@ -316,12 +317,12 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   p->setRenderHint(QPainter::SmoothPixmapTransform);
-  const qreal appear = appearProgress ? appearProgress(m.id) : 1.0;
+  const qreal appear = appearProgress ? appearProgress(m.id()) : 1.0;
   const qreal eased = 1.0 - std::pow(1.0 - appear, 3.0);
   p->setOpacity(eased);
   p->translate(option.rect.topLeft() + QPointF(0, (1.0 - eased) * 0.12 * l.card.height()));
 
-  const qreal hover = hoverProgress ? hoverProgress(m.id) : 0.0;
+  const qreal hover = hoverProgress ? hoverProgress(m.id()) : 0.0;
   const QColor resting = withAlphaF(c.surfaceContainerHighest, 0.28);
   p->setPen(Qt::NoPen);
   p->setBrush(mix(resting, theme.surfaces.raised, hover));
@@ -332,9 +333,9 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->setBrush(c.primaryContainer);
   p->drawEllipse(circle);
   bool avatarPainted = false;
-  if (m.authorAvatarUrl && avatarHasImage(*m.authorAvatarUrl)) {
+  if (m.authorAvatarUrl() && avatarHasImage(*m.authorAvatarUrl())) {
     const int side = int(std::ceil(kAvatar * devicePixelRatio));
-    const MessageImages::Entry& entry = images_->avatar(*m.authorAvatarUrl, QSize(side, side));
+    const MessageImages::Entry& entry = images_->avatar(*m.authorAvatarUrl(), QSize(side, side));
     if (entry.status == MessageImages::Status::loaded) {
       QPainterPath clip;
       clip.addEllipse(circle);
@@ -350,21 +351,21 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     f.setPixelSize(17);
     p->setFont(f);
     p->setPen(c.onPrimaryContainer);
-    p->drawText(circle, Qt::AlignCenter, avatarInitial(m.authorName));
+    p->drawText(circle, Qt::AlignCenter, avatarInitial(m.authorName()));
   }
 
   // Header: name, time, edited mark.
   {
     const QFont small = smallFont();
     const QFontMetrics smallFm(small);
-    const QString time = messageTimeText(m.createdAt);
-    const QString edited = m.editedAt ? QStringLiteral("（已编辑）") : QString();
+    const QString time = messageTimeText(m.createdAt());
+    const QString edited = m.editedAt() ? QStringLiteral("（已编辑）") : QString();
     const int tail = 8 + smallFm.horizontalAdvance(time) +
                      (edited.isEmpty() ? 0 : 4 + smallFm.horizontalAdvance(edited));
     const QFont name = nameFont();
     const QFontMetrics nameFm(name);
     const QString shownName =
-        nameFm.elidedText(m.authorName, Qt::ElideRight, std::max(20, l.header.width() - tail));
+        nameFm.elidedText(m.authorName(), Qt::ElideRight, std::max(20, l.header.width() - tail));
     p->setFont(name);
     p->setPen(c.primary);
     p->drawText(l.header, Qt::AlignLeft | Qt::AlignVCenter, shownName);
@@ -380,7 +381,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
   }
 
-  if (m.replyTo && !l.quote.isEmpty()) {
+  if (m.replyTo() && !l.quote.isEmpty()) {
     p->setPen(Qt::NoPen);
     p->setBrush(withAlphaF(c.primary, 0.08));
     p->drawRoundedRect(l.quote, 6, 6);
@@ -389,7 +390,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     int y = l.quote.top() + 6;
     const int x = l.quote.left() + 11;
     const int w = l.quote.width() - 19;
-    if (const QString name = replyName(*m.replyTo); !name.isEmpty()) {
+    if (const QString name = replyName(*m.replyTo()); !name.isEmpty()) {
       const QFont f = quoteNameFont();
       const QFontMetrics fm(f);
       p->setFont(f);
@@ -398,7 +399,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                   fm.elidedText(name, Qt::ElideRight, w));
       y += fm.height();
     }
-    if (const QString body = replyBody(*m.replyTo); !body.isEmpty()) {
+    if (const QString body = replyBody(*m.replyTo()); !body.isEmpty()) {
       const QFont f = smallFont();
       const QFontMetrics fm(f);
       p->setFont(f);
@@ -410,10 +411,10 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
   }
 
-  if (!m.body.isEmpty()) paintWrapped(*p, m.body, bodyFont(), l.body, c.onSurface);
+  if (!m.body().isEmpty()) paintWrapped(*p, m.body(), bodyFont(), l.body, c.onSurface);
 
-  if (m.imageUrl) {
-    const MessageImages::Entry& entry = images_->picture(*m.imageUrl, imageBounds());
+  if (m.imageUrl()) {
+    const MessageImages::Entry& entry = images_->picture(*m.imageUrl(), imageBounds());
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(l.image), 8, 8);
     if (entry.status == MessageImages::Status::loaded) {
@@ -449,15 +450,15 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   }
 
   if (!l.status.isEmpty()) {
-    const QColor tone = m.failed ? c.error : c.onSurfaceVariant;
-    paintAppIcon(*p, m.failed ? AppIconKind::error : AppIconKind::clock,
+    const QColor tone = m.failed() ? c.error : c.onSurfaceVariant;
+    paintAppIcon(*p, m.failed() ? AppIconKind::error : AppIconKind::clock,
                  QRectF(l.status.left(), l.status.top() + 2, 14, 14), tone);
     p->setFont(smallFont());
     p->setPen(tone);
     const QRect text = l.status.adjusted(18, 0, 0, 0);
     p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                m.failed ? QStringLiteral("发送失败") : QStringLiteral("正在发送…"));
-    if (m.failed) {
+                m.failed() ? QStringLiteral("发送失败") : QStringLiteral("正在发送…"));
+    if (m.failed()) {
       QFont bold = smallFont();
       bold.setWeight(QFont::DemiBold);
       p->setFont(bold);

@@ -14,6 +14,7 @@
 namespace qorvel {
 
 class ImageLoader;
+class StoredMessage;
 
 // The pictures of the message list (message images and avatars), loaded once per address
 // through the shared image loader, whatever happens to the records that show them.
@@ -85,7 +86,7 @@ class MessageRowDelegate : public QAbstractItemDelegate {
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  MessageRowLayout layout(const ChatMessage& message, int width) const;
+  MessageRowLayout layout(const StoredMessage& message, int width) const;
   // How many rows were laid out to learn their height (benchmarks and tests).
   int measureCount() const { return measures_; }
 
@@ -97,7 +98,7 @@ class MessageRowDelegate : public QAbstractItemDelegate {
   int rowWidth = 0;
 
  private:
-  QSize imageBox(const ChatMessage& message, int columnWidth) const;
+  QSize imageBox(const StoredMessage& message, int columnWidth) const;
   QSize imageBounds() const;
 
   MessageImages* images_;

@@ -1,5 +1,7 @@
 #include "features/chat/message_store.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 namespace qorvel {
@@ -8,6 +10,8 @@ namespace {
 
 // Beyond this many holes, keys are given out anew so that finding a row stays cheap.
 constexpr std::size_t kMaxHoles = 64;
+// Keys stay well inside 32 bits; near either end they are given out anew.
+constexpr qint64 kKeyLimit = std::numeric_limits<qint32>::max() - 1;
 
 const QString& clientIdText(const std::optional<QString>& clientId) {
   static const QString none;
@@ -23,12 +27,20 @@ bool sameAuthor(const StoredMessage::Author& a, const ChatMessage& m) {
   return a.name == m.authorName && a.avatarUrl == m.authorAvatarUrl && a.id == m.authorId;
 }
 
-// Equal texts share one buffer.
-void share(QString& text, const QString& with) {
-  if (text == with) text = with;
+bool sameExtras(const StoredMessage::Extras& e, const ChatMessage& m) {
+  return e.imageUrl == m.imageUrl && e.imageMime == m.imageMime &&
+         e.imageWidth == m.imageWidth && e.imageHeight == m.imageHeight &&
+         e.reactions == m.reactions && e.editedAt == m.editedAt && e.pinnedAt == m.pinnedAt &&
+         e.replyTo == m.replyTo;
 }
-void share(std::optional<QString>& text, const std::optional<QString>& with) {
-  if (text && with && *text == *with) *text = *with;
+
+// The row's text is kept when the new one is equal: the new copy's buffer goes instead.
+void keepOrTake(QString& stored, QString&& text) {
+  if (stored != text) stored = std::move(text);
+}
+void keepOrTake(std::optional<QString>& stored, std::optional<QString>&& text) {
+  if (stored && text && *stored == *text) return;
+  stored = std::move(text);
 }
 
 }  // namespace
@@ -41,6 +53,21 @@ const std::optional<QString>& StoredMessage::imageUrl() const {
 const std::optional<QString>& StoredMessage::imageMime() const {
   static const std::optional<QString> none;
   return extras_ ? extras_->imageMime : none;
+}
+
+const std::optional<MessageReply>& StoredMessage::replyTo() const {
+  static const std::optional<MessageReply> none;
+  return extras_ ? extras_->replyTo : none;
+}
+
+const QList<MessageReaction>& StoredMessage::reactions() const {
+  static const QList<MessageReaction> none;
+  return extras_ ? extras_->reactions : none;
+}
+
+const std::optional<QDateTime>& StoredMessage::editedAt() const {
+  static const std::optional<QDateTime> none;
+  return extras_ ? extras_->editedAt : none;
 }
 
 ChatMessage StoredMessage::message() const {
@@ -95,6 +122,72 @@ std::shared_ptr<const MessageSnapshot> MessageList::snapshot() const {
   return store_->snapshot();
 }
 
+// ---- the index ----------------------------------------------------------------
+
+quint32 MessageTextIndex::hashOf(const QString& text) {
+  // The process's seed, taken once (stored hashes must stay valid): texts chosen by other
+  // users cannot be made to collide, and Qt hashes fastest with a seed.
+  static const std::size_t seed = std::max<std::size_t>(1, size_t(QHashSeed::globalSeed()));
+  const std::size_t h = qHash(QStringView(text), seed);
+  return quint32(h ^ (h >> 32));
+}
+
+void MessageTextIndex::grow(std::size_t capacity) {
+  std::vector<Entry> old = std::move(slots_);
+  slots_.assign(capacity, Entry{});
+  mask_ = capacity - 1;
+  for (const Entry& e : old) {
+    if (e.key == kEmpty) continue;
+    std::size_t i = e.hash & mask_;
+    while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+}
+
+void MessageTextIndex::reserve(std::size_t count) {
+  std::size_t capacity = std::max<std::size_t>(16, slots_.size());
+  while (capacity < count * 2) capacity *= 2;
+  if (capacity != slots_.size()) grow(capacity);
+}
+
+void MessageTextIndex::insert(quint32 hash, qint32 key) {
+  // At most half full: probes stay short, and a miss ends at an empty entry soon.
+  if ((used_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
+  std::size_t i = hash & mask_;
+  while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
+  slots_[i] = Entry{hash, key};
+  ++used_;
+}
+
+void MessageTextIndex::erase(quint32 hash, qint32 key) {
+  if (slots_.empty()) return;
+  std::size_t i = hash & mask_;
+  for (;; i = (i + 1) & mask_) {
+    const Entry& e = slots_[i];
+    if (e.key == kEmpty) return;
+    if (e.hash == hash && e.key == key) break;
+  }
+  // Entries after it whose probe passed through it move back, so no probe stops early.
+  for (std::size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+    const Entry& e = slots_[j];
+    if (e.key == kEmpty) break;
+    const std::size_t home = e.hash & mask_;
+    // It stays when its home lies cyclically in (i, j].
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    slots_[i] = e;
+    i = j;
+  }
+  slots_[i] = Entry{};
+  --used_;
+}
+
+void MessageTextIndex::clear() {
+  slots_.clear();
+  mask_ = 0;
+  used_ = 0;
+}
+
 // ---- the store ----------------------------------------------------------------
 
 MessageStore::MessageStore() = default;
@@ -106,6 +199,20 @@ MessageList MessageStore::view() const {
   list.version_ = version_;
   list.size_ = size();
   return list;
+}
+
+MessageList MessageStore::viewOf(const std::shared_ptr<MessageStore>& store) {
+  MessageList list;
+  list.store_ = store;
+  list.version_ = store->version_;
+  list.size_ = store->size();
+  return list;
+}
+
+void MessageStore::refresh(MessageList& list, const std::shared_ptr<MessageStore>& store) {
+  if (list.store_ != store) list.store_ = store;
+  list.version_ = store->version_;
+  list.size_ = store->size();
 }
 
 std::shared_ptr<const MessageSnapshot> MessageStore::snapshot() const {
@@ -123,6 +230,7 @@ void MessageStore::changed() {
 }
 
 int MessageStore::rowOf(qint64 key) const {
+  if (holes_.empty()) return int(key - firstKey_);
   const auto below = std::lower_bound(holes_.begin(), holes_.end(), key) - holes_.begin();
   return int(key - firstKey_ - below);
 }
@@ -136,32 +244,40 @@ qint64 MessageStore::keyOf(int row) const {
   return key;
 }
 
+bool MessageStore::holds(qint32 key, const QString& text, bool byClientId) const {
+  const StoredMessage& m = at(rowOf(key));
+  return (byClientId ? clientIdText(m.clientId_) : m.id_) == text;
+}
+
+std::optional<int> MessageStore::first(const MessageTextIndex& index, const QString& text,
+                                       bool byClientId) const {
+  std::optional<qint32> found;
+  index.forEach(
+      MessageTextIndex::hashOf(text), [&](qint32 key) { return holds(key, text, byClientId); },
+      [&](qint32 key) {
+        if (!found || key < *found) found = key;
+      });
+  if (!found) return std::nullopt;
+  return rowOf(*found);
+}
+
+std::vector<int> MessageStore::rowsOf(const MessageTextIndex& index, const QString& text,
+                                      bool byClientId) const {
+  std::vector<int> rows;
+  index.forEach(
+      MessageTextIndex::hashOf(text), [&](qint32 key) { return holds(key, text, byClientId); },
+      [&](qint32 key) { rows.push_back(rowOf(key)); });
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 std::optional<int> MessageStore::firstWithId(const QString& id) const {
-  const auto it = byId_.constFind(id);
-  if (it == byId_.cend()) return std::nullopt;
-  return rowOf(it->key);
+  return first(byId_, id, false);
 }
 
 std::optional<int> MessageStore::firstWithClientId(const QString& clientId) const {
   if (clientId.isEmpty()) return std::nullopt;
-  const auto it = byClientId_.constFind(clientId);
-  if (it == byClientId_.cend()) return std::nullopt;
-  return rowOf(it->key);
-}
-
-std::vector<int> MessageStore::rowsOf(const Index& index, const QString& text,
-                                      bool byClientId) const {
-  std::vector<int> rows;
-  const auto it = index.constFind(text);
-  if (it == index.cend()) return rows;
-  int row = rowOf(it->key);
-  rows.push_back(row);
-  // Repeated texts are rare: the others are found by walking on from the first.
-  for (++row; int(rows.size()) < it->count && row < size(); ++row) {
-    const StoredMessage& m = at(row);
-    if ((byClientId ? clientIdText(m.clientId_) : m.id_) == text) rows.push_back(row);
-  }
-  return rows;
+  return first(byClientId_, clientId, true);
 }
 
 std::vector<int> MessageStore::rowsWithId(const QString& id) const {
@@ -173,39 +289,17 @@ std::vector<int> MessageStore::rowsWithClientId(const QString& clientId) const {
   return rowsOf(byClientId_, clientId, true);
 }
 
-void MessageStore::addTo(Index& index, const QString& text, qint64 key) {
-  if (text.isEmpty() && &index == &byClientId_) return;
-  Slot& slot = index[text];
-  if (slot.count++ == 0 || key < slot.key) slot.key = key;
-}
-
-void MessageStore::removeFrom(Index& index, const QString& text, int row, qint64 key,
-                              bool byClientId) {
-  const auto it = index.find(text);
-  if (it == index.end()) return;
-  if (--it->count == 0) {
-    index.erase(it);
-    return;
-  }
-  if (it->key != key) return;
-  for (int next = row + 1; next < size(); ++next) {
-    const StoredMessage& m = at(next);
-    if ((byClientId ? clientIdText(m.clientId_) : m.id_) == text) {
-      it->key = keyOf(next);
-      return;
-    }
-  }
-}
-
 void MessageStore::indexRow(qint64 key, const StoredMessage& m) {
-  addTo(byId_, m.id_, key);
-  addTo(byClientId_, clientIdText(m.clientId_), key);
+  byId_.insert(MessageTextIndex::hashOf(m.id_), qint32(key));
+  if (const QString& cid = clientIdText(m.clientId_); !cid.isEmpty()) {
+    byClientId_.insert(MessageTextIndex::hashOf(cid), qint32(key));
+  }
 }
 
-void MessageStore::unindexRow(int row, qint64 key, const StoredMessage& m) {
-  removeFrom(byId_, m.id_, row, key, false);
+void MessageStore::unindexRow(qint64 key, const StoredMessage& m) {
+  byId_.erase(MessageTextIndex::hashOf(m.id_), qint32(key));
   if (const QString& cid = clientIdText(m.clientId_); !cid.isEmpty()) {
-    removeFrom(byClientId_, cid, row, key, true);
+    byClientId_.erase(MessageTextIndex::hashOf(cid), qint32(key));
   }
 }
 
@@ -215,8 +309,12 @@ void MessageStore::renumber() {
   nextKey_ = size();
   byId_.clear();
   byClientId_.clear();
-  byId_.reserve(size());
+  byId_.reserve(rows_.size());
   for (int row = 0; row < size(); ++row) indexRow(row, at(row));
+}
+
+void MessageStore::renumberIfFull() {
+  if (nextKey_ >= kKeyLimit || firstKey_ <= -kKeyLimit) renumber();
 }
 
 std::shared_ptr<const StoredMessage::Author> MessageStore::author(const ChatMessage& m) {
@@ -229,43 +327,46 @@ std::shared_ptr<const StoredMessage::Author> MessageStore::author(const ChatMess
   return known;
 }
 
-StoredMessagePtr MessageStore::store(ChatMessage&& m, const StoredMessage* previous) {
-  auto stored = std::make_shared<StoredMessage>();
-  if (previous) {
-    share(m.id, previous->id_);
-    share(m.clientId, previous->clientId_);
-    share(m.body, previous->body_);
-    share(m.channelId, previous->channelId_);
-  }
-  stored->author_ = author(m);
-  stored->id_ = std::move(m.id);
-  stored->channelId_ = std::move(m.channelId);
-  stored->body_ = std::move(m.body);
-  stored->clientId_ = std::move(m.clientId);
-  stored->createdAt_ = m.createdAt;
-  stored->pending_ = m.pending;
-  stored->failed_ = m.failed;
+void MessageStore::fill(StoredMessage& stored, ChatMessage&& m) {
+  stored.author_ = author(m);
+  stored.id_ = std::move(m.id);
+  stored.channelId_ = std::move(m.channelId);
+  stored.body_ = std::move(m.body);
+  stored.clientId_ = std::move(m.clientId);
+  stored.createdAt_ = m.createdAt;
+  stored.pending_ = m.pending;
+  stored.failed_ = m.failed;
   if (hasExtras(m)) {
-    if (previous && previous->extras_) {
-      const StoredMessage::Extras& e = *previous->extras_;
-      if (e.imageUrl == m.imageUrl && e.imageMime == m.imageMime &&
-          e.imageWidth == m.imageWidth && e.imageHeight == m.imageHeight &&
-          e.reactions == m.reactions && e.editedAt == m.editedAt && e.pinnedAt == m.pinnedAt &&
-          e.replyTo == m.replyTo) {
-        stored->extras_ = previous->extras_;
-      }
-    }
-    if (!stored->extras_) {
-      stored->extras_ = std::make_shared<const StoredMessage::Extras>(StoredMessage::Extras{
-          std::move(m.imageUrl), std::move(m.imageMime), m.imageWidth, m.imageHeight,
-          std::move(m.replyTo), std::move(m.reactions), m.editedAt, m.pinnedAt});
-    }
+    stored.extras_ = std::make_shared<const StoredMessage::Extras>(StoredMessage::Extras{
+        std::move(m.imageUrl), std::move(m.imageMime), m.imageWidth, m.imageHeight,
+        std::move(m.replyTo), std::move(m.reactions), m.editedAt, m.pinnedAt});
+  } else {
+    stored.extras_.reset();
   }
-  return stored;
+}
+
+// A new version of the row's message: what did not change keeps its buffers.
+void MessageStore::refill(StoredMessage& stored, ChatMessage&& m) {
+  if (!stored.author_ || !sameAuthor(*stored.author_, m)) stored.author_ = author(m);
+  keepOrTake(stored.id_, std::move(m.id));
+  keepOrTake(stored.channelId_, std::move(m.channelId));
+  keepOrTake(stored.body_, std::move(m.body));
+  keepOrTake(stored.clientId_, std::move(m.clientId));
+  stored.createdAt_ = m.createdAt;
+  stored.pending_ = m.pending;
+  stored.failed_ = m.failed;
+  if (!hasExtras(m)) {
+    stored.extras_.reset();
+  } else if (!stored.extras_ || !sameExtras(*stored.extras_, m)) {
+    stored.extras_ = std::make_shared<const StoredMessage::Extras>(StoredMessage::Extras{
+        std::move(m.imageUrl), std::move(m.imageMime), m.imageWidth, m.imageHeight,
+        std::move(m.replyTo), std::move(m.reactions), m.editedAt, m.pinnedAt});
+  }
 }
 
 void MessageStore::clear() {
   const int count = size();
+  if (count > 0) emit rowsAboutToBeRemoved(0, count);
   rows_.clear();
   holes_.clear();
   firstKey_ = nextKey_ = 0;
@@ -279,50 +380,61 @@ void MessageStore::clear() {
 void MessageStore::assign(const QList<ChatMessage>& messages) {
   clear();
   if (messages.isEmpty()) return;
-  byId_.reserve(messages.size());
+  emit rowsAboutToBeInserted(0, int(messages.size()));
+  byId_.reserve(std::size_t(messages.size()));
   for (const ChatMessage& m : messages) {
     const qint64 key = nextKey_++;
-    rows_.push_back(store(ChatMessage(m), nullptr));
-    indexRow(key, *rows_.back());
+    fill(rows_.emplace_back(), ChatMessage(m));
+    indexRow(key, rows_.back());
   }
   changed();
   emit rowsInserted(0, size());
 }
 
 void MessageStore::append(ChatMessage message) {
+  renumberIfFull();
+  const int row = size();
+  emit rowsAboutToBeInserted(row, 1);
   const qint64 key = nextKey_++;
-  rows_.push_back(store(std::move(message), nullptr));
-  indexRow(key, *rows_.back());
+  fill(rows_.emplace_back(), std::move(message));
+  indexRow(key, rows_.back());
   changed();
-  emit rowsInserted(size() - 1, 1);
+  emit rowsInserted(row, 1);
 }
 
 void MessageStore::prepend(const QList<ChatMessage>& older) {
   if (older.isEmpty()) return;
+  if (firstKey_ - older.size() <= -kKeyLimit) renumber();
+  emit rowsAboutToBeInserted(0, int(older.size()));
   for (auto it = older.crbegin(); it != older.crend(); ++it) {
     const qint64 key = --firstKey_;
-    rows_.push_front(store(ChatMessage(*it), nullptr));
-    indexRow(key, *rows_.front());
+    fill(rows_.emplace_front(), ChatMessage(*it));
+    indexRow(key, rows_.front());
   }
   changed();
   emit rowsInserted(0, int(older.size()));
 }
 
 void MessageStore::replace(int row, ChatMessage message) {
-  const qint64 key = keyOf(row);
-  const StoredMessagePtr old = rows_[std::size_t(row)];
-  StoredMessagePtr next = store(std::move(message), old.get());
-  const bool reindex = next->id_ != old->id_ || next->clientId_ != old->clientId_;
-  if (reindex) unindexRow(row, key, *old);
-  rows_[std::size_t(row)] = std::move(next);
-  if (reindex) indexRow(key, *rows_[std::size_t(row)]);
+  StoredMessage& stored = rows_[std::size_t(row)];
+  const bool sameId = stored.id_ == message.id;
+  const bool reindex = !sameId || stored.clientId_ != message.clientId;
+  qint64 key = 0;
+  if (!sameId) emit rowAboutToChangeId(row);
+  if (reindex) {
+    key = keyOf(row);
+    unindexRow(key, stored);
+  }
+  refill(stored, std::move(message));
+  if (reindex) indexRow(key, stored);
   changed();
-  emit rowReplaced(row);
+  emit rowReplaced(row, sameId);
 }
 
 void MessageStore::remove(int row) {
   const qint64 key = keyOf(row);
-  unindexRow(row, key, at(row));
+  emit rowsAboutToBeRemoved(row, 1);
+  unindexRow(key, at(row));
   rows_.erase(rows_.begin() + row);
   holes_.insert(std::upper_bound(holes_.begin(), holes_.end(), key), key);
   if (holes_.size() > kMaxHoles) renumber();

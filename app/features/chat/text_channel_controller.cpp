@@ -36,6 +36,31 @@ QString textValue(const Json& map, const char* key) {
   return {};
 }
 
+// Whether an event's name holds `word` (lower case ASCII) in any case. Names are ASCII;
+// any other is left to Qt's case folding.
+bool nameHas(const QString& name, QLatin1StringView word, bool atStart = false) {
+  const qsizetype n = name.size();
+  const qsizetype m = word.size();
+  const char16_t* text = reinterpret_cast<const char16_t*>(name.constData());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (text[i] >= 0x80) {
+      return atStart ? name.startsWith(word, Qt::CaseInsensitive)
+                     : name.contains(word, Qt::CaseInsensitive);
+    }
+  }
+  const qsizetype last = atStart ? std::min<qsizetype>(0, n - m) : n - m;
+  for (qsizetype i = 0; i <= last; ++i) {
+    qsizetype j = 0;
+    for (; j < m; ++j) {
+      char16_t c = text[i + j];
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + (u'a' - u'A'));
+      if (c != word[j].unicode()) break;
+    }
+    if (j == m) return true;
+  }
+  return false;
+}
+
 bool removePin(QList<ChatMessage>& pins, const QString& id) {
   return pins.removeIf([&](const ChatMessage& p) { return p.id == id; }) > 0;
 }
@@ -69,8 +94,14 @@ TextChannelController::Guard TextChannelController::_guard() const {
 }
 
 void TextChannelController::_publish(TextChannelState::Changes changes) {
-  changes.messages = store_->view();
+  changes.messages = MessageStore::viewOf(store_);
   setState(state().copyWith(changes));
+}
+
+void TextChannelController::_publishMessages() {
+  TextChannelState next = state();
+  MessageStore::refresh(next.messages, store_);
+  setState(std::move(next));
 }
 
 void TextChannelController::_setError(std::exception_ptr error) {
@@ -106,7 +137,7 @@ int TextChannelController::_mergeMessage(ChatMessage message, const Merge& rule)
 
 void TextChannelController::_upsertMessage(const ChatMessage& message) {
   _mergeMessage(message, {});
-  _publish({});
+  _publishMessages();
 }
 
 void TextChannelController::_upsertPinned(const ChatMessage& message) {
@@ -434,8 +465,8 @@ void TextChannelController::applyRealtimeMessage(const QString& name, ChatMessag
 void TextChannelController::_handleRealtimeEvent(const QString& name,
                                                  const pusher::FrameData& data) {
   // Only the server speaks here; other clients' events are not trusted.
-  if (name.startsWith(QLatin1String("client-"), Qt::CaseInsensitive)) return;
-  if (name.contains(QLatin1String("deleted"), Qt::CaseInsensitive)) {
+  if (nameHas(name, QLatin1String("client-"), true)) return;
+  if (nameHas(name, QLatin1String("deleted"))) {
     _removeByEvent(data.json());
     return;
   }
@@ -469,11 +500,11 @@ void TextChannelController::_mergeRealtimeMessage(const QString& name, ChatMessa
   if (message.id.isEmpty() || !state().channel || message.channelId != state().channel->id) {
     return;
   }
-  const bool changesPins = name.contains(QLatin1String("reaction"), Qt::CaseInsensitive) ||
-                           name.contains(QLatin1String("updated"), Qt::CaseInsensitive);
+  const bool changesPins =
+      nameHas(name, QLatin1String("reaction")) || nameHas(name, QLatin1String("updated"));
   if (!changesPins) {
     _mergeMessage(std::move(message), {});
-    _publish({});
+    _publishMessages();
     return;
   }
   // The message itself goes into the list; the pinned list needs a copy only when pinned.
@@ -481,7 +512,7 @@ void TextChannelController::_mergeRealtimeMessage(const QString& name, ChatMessa
   if (message.pinnedAt) pinned = message;
   const QString id = message.id;
   _mergeMessage(std::move(message), {});
-  _publish({});
+  _publishMessages();
   if (pinned) {
     _upsertPinned(*pinned);
   } else if (QList<ChatMessage> pins = state().pinnedMessages; removePin(pins, id)) {
@@ -498,7 +529,7 @@ QCoro::Task<void> TextChannelController::_backfill() {
         co_await ref().read(apiClientProvider)->messagePage(state().channel->id);
     if (guard.current()) {
       for (const ChatMessage& m : page.messages) _mergeMessage(m, {});
-      _publish({});
+      _publishMessages();
     }
   } catch (...) {
     // A refetch is best effort; the next reconnection tries again.

@@ -86,6 +86,8 @@ class TextChannelController : public state::Notifier<TextChannelState> {
   void _upsertPinned(const ChatMessage& message);
   void _removeEverywhere(const QString& id);
   void _publish(TextChannelState::Changes changes);
+  // The same when only the messages changed: no other field is looked at.
+  void _publishMessages();
 
   QCoro::Task<bool> _deliver(ChatMessage local, std::optional<QString> replyToId);
   QCoro::Task<void> _markReadLatest();

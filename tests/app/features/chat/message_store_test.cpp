@@ -1,5 +1,7 @@
+#include "features/chat/message_list_model.h"
 #include "features/chat/message_store.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -84,11 +86,69 @@ TEST(MessageStoreTest, SnapshotsStayAsTheyWereAndChangesNameTheirRows) {
   store->remove(0);
   ASSERT_EQ(inserted.size(), 1);
   EXPECT_EQ(inserted[0], QVariantList({0, 2}));
-  EXPECT_EQ(replaced[0], QVariantList{3});
+  EXPECT_EQ(replaced[0], QVariantList({3, false}));  // "b" became "b2"
   EXPECT_EQ(removed[0], QVariantList({0, 1}));
   ASSERT_EQ(before->size(), 2);
   EXPECT_EQ(before->at(1).id, "b");
   EXPECT_EQ(store->view().ids(), QStringList({"o2", "a", "b2"}));
+}
+
+QStringList modelIds(const MessageListModel& model) {
+  QStringList ids;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    ids.append(model.index(row).data(MessageListModel::IdRole).toString());
+  }
+  return ids;
+}
+
+// The model reads rows from the store in place: through every kind of change it must
+// stay a consistent Qt model (checked by Qt's own tester on each signal), show the
+// store's rows, read a row about to go while it is still there, and never reset.
+TEST(MessageListModelTest, FollowsTheStoreThroughRandomChangesWithoutResetting) {
+  auto store = std::make_shared<MessageStore>();
+  store->assign({message("a", "ca"), message("b", "cb")});
+  MessageListModel model(*store);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QStringList leaving;
+  QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &model,
+                   [&](const QModelIndex&, int first, int last) {
+                     for (int row = first; row <= last; ++row) {
+                       leaving.append(model.index(row).data(MessageListModel::IdRole).toString());
+                     }
+                   });
+  std::mt19937 random(11);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  for (int step = 0; step < 1500; ++step) {
+    const int op = pick(12);
+    const QString id = QStringLiteral("m%1").arg(pick(60));
+    if (op < 4 || store->isEmpty()) {
+      store->append(message(id, QStringLiteral("c%1").arg(step)));
+    } else if (op < 5) {
+      store->prepend({message(id), message(id + QStringLiteral("x"))});
+    } else if (op < 8) {
+      const int row = pick(store->size());
+      // The same id half of the time (an edit), else another (a confirmation).
+      const QString before = store->at(row).id();
+      const QString after = pick(2) ? before : id;
+      leaving.clear();
+      store->replace(row, message(after));
+      ASSERT_EQ(leaving, after == before ? QStringList() : QStringList{before}) << "step " << step;
+      ASSERT_EQ(model.row(row).width, -1) << "a replaced row is measured again";
+    } else if (op < 10) {
+      const int row = pick(store->size());
+      const QString going = store->at(row).id();
+      leaving.clear();
+      store->remove(row);
+      ASSERT_EQ(leaving, QStringList{going}) << "step " << step;
+    } else if (op < 11) {
+      store->removeId(id);
+    } else if (pick(20) == 0) {
+      store->assign({message("a"), message("b"), message("c")});
+    }
+    ASSERT_EQ(modelIds(model), store->view().ids()) << "step " << step;
+  }
+  EXPECT_EQ(resets.size(), 0);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(TextChannelScreenTest, TheModelFollowsEveryChangeWithoutAReset) {
   changed.clear();
   pusher.sendEvent("private-channels.c1", "message.updated", messageJson("m3", "改过了"));
   ASSERT_TRUE(waitFor([&] { return !changed.isEmpty(); }));
-  EXPECT_EQ(model().row(0).message->message().body, QStringLiteral("改过了"));
+  EXPECT_EQ(model().message(0).body(), QStringLiteral("改过了"));
   pusher.sendEvent("private-channels.c1", "message.deleted", {{"id", "m4"}});
   ASSERT_TRUE(waitFor([&] { return model().rowCount() == 2; }));
 
@@ -406,8 +406,8 @@ TEST_F(TextChannelScreenTest, EndToEndReadSendReceiveAndPageBack) {
           ScriptedReply::json({{"data", messageJson("s1", "大家好")}}).held());
   press(Qt::Key_Return);
   ASSERT_TRUE(waitFor([&] { return model().rowCount() == 13; }));  // shown at once
-  EXPECT_TRUE(model().row(12).message->unconfirmed());
-  const QString clientId = *model().row(12).message->clientId();
+  EXPECT_TRUE(model().message(12).unconfirmed());
+  const QString clientId = *model().message(12).clientId();
   const Json stored = messageJson("s1", "大家好", clientId);
   pusher.sendEvent("private-channels.c1", "message.sent", stored);
   ASSERT_TRUE(waitFor([&] { return modelIds().last() == "s1"; }));

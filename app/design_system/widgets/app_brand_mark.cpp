@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace qorvel {
@@ -16,6 +17,30 @@ namespace qorvel {
 namespace {
 
 constexpr qreal kIconRadius = 8;
+
+// The image scaled to pixels with its corners rounded. The corners are cut by a mask, as a
+// plain fill of one colour stays on this thread where a clipped image fill would not.
+QPixmap roundedIcon(const QImage& source, QSize pixels, qreal radius, qreal ratio) {
+  QImage icon = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), radius, radius);
+  }
+  {
+    QPainter p(&icon);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+  }
+  QPixmap pixmap = QPixmap::fromImage(std::move(icon));
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
 
 // The square icon, or the product name on the primary colour when the asset is missing.
 class BrandIcon : public QWidget {
@@ -32,15 +57,14 @@ class BrandIcon : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (loaded()) {
+      p.drawPixmap(0, 0, iconFor(devicePixelRatioF()));
+      return;
+    }
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), kIconRadius, kIconRadius);
     p.setClipPath(clip);
-    if (loaded()) {
-      p.drawImage(QRectF(rect()), image_);
-      return;
-    }
     const ElementColors c = elementColors(this);
     p.fillRect(rect(), c.primary);
     QFont f = font();
@@ -58,8 +82,19 @@ class BrandIcon : public QWidget {
   }
 
  private:
+  // Made once per size and pixel ratio: the asset drawn scaled through the rounded clip on every
+  // paint converted it whole and spread the clipped fill over Qt's thread pool, whose threads
+  // then started with the first frame.
+  const QPixmap& iconFor(qreal ratio) {
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (icon_.size() != pixels || icon_.devicePixelRatio() != ratio)
+      icon_ = roundedIcon(image_, pixels, kIconRadius * ratio, ratio);
+    return icon_;
+  }
+
   bool compact_;
   QImage image_;
+  QPixmap icon_;
 };
 
 void setTextColor(QLabel* label, const QColor& color) {

@@ -7,12 +7,19 @@
 #include "design_system/widgets/element_colors.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qorvel {
 namespace {
@@ -144,6 +151,66 @@ TEST(AppBrandMarkTest, IconComesFromTheAssetElseTheFallback) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->size(), QSize(36, 36));
   EXPECT_EQ(icon->accessibleName(), QStringLiteral("Qorvel 标志"));
+}
+
+// Threads of any Qt thread pool in this process.
+int pooledThreads() {
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)")) ++count;
+  }
+  return count;
+}
+
+// The global pool emptied: its threads joined and gone from the process.
+int pooledThreadsAfterEmptyingThePool() {
+  QThreadPool::globalInstance()->waitForDone();
+  int count = pooledThreads();
+  QElapsedTimer waited;
+  waited.start();
+  // A joined thread leaves the task list a moment after its QThread reports it finished.
+  while (waited.elapsed() < 2000) {
+    QThread::msleep(20);
+    const int now = pooledThreads();
+    if (now == count) break;
+    count = now;
+  }
+  return count;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+// The icon is drawn from a copy made once at its size: drawing the large asset scaled and clipped
+// on every paint spread the fill over Qt's thread pool, which started threads at the first frame.
+TEST(AppBrandMarkTest, IconPaintsAtItsSizeWithoutThePoolsThreads) {
+  const QImage asset = QImage(QString::fromLatin1(kBrandIconPath)).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(asset.isNull());
+  AppBrandMark mark(false, false);
+  QWidget* icon = mark.findChild<QWidget*>();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->size(), QSize(42, 42));
+
+  const int before = pooledThreadsAfterEmptyingThePool();
+  QImage painted(icon->size(), QImage::Format_ARGB32);
+  for (int frame = 0; frame < 3; ++frame) {
+    painted.fill(Qt::magenta);
+    icon->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  EXPECT_LE(pooledThreads(), before);
+
+  // The rounded corner lets the background through; inside, the asset shows.
+  EXPECT_EQ(painted.pixel({0, 0}), QColor(Qt::magenta).rgba());
+  EXPECT_EQ(painted.pixel({41, 41}), QColor(Qt::magenta).rgba());
+  const QImage scaled = asset.scaled(42, 42, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  for (const QPoint at : {QPoint(21, 21), QPoint(21, 1), QPoint(3, 21), QPoint(30, 12)})
+    EXPECT_TRUE(near(painted.pixel(at), scaled.pixel(at), 24))
+        << at.x() << "," << at.y() << " " << std::hex << painted.pixel(at) << " "
+        << scaled.pixel(at);
 }
 
 }  // namespace

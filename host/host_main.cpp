@@ -14,6 +14,8 @@
 #include "host/channels/sidetone_handler.h"
 #include "host/channels/window_style_handler.h"
 #include "host/host_window.h"
+#include "host/logging/crash_logging.h"
+#include "host/logging/host_log.h"
 #include "host/os/process_list.h"
 #include "host/os/system_keyboard_hook.h"
 #include "host/program_icon.h"
@@ -54,6 +56,7 @@ struct Utf8Arguments {
 }  // namespace
 
 int runHost(int argc, char** argv) {
+  installCrashLogging();
   const Utf8Arguments arguments(argc, argv);
   QApplication application(argc, argv);
   // Qt's painter spreads antialiased fills of more than a few dozen lines over the
@@ -67,13 +70,19 @@ int runHost(int argc, char** argv) {
   if (!installChineseQtTexts(application, qtTranslationsPath()))
     qCWarning(lcHost) << "Qt's own texts stay untranslated: no translation in" << qtTranslationsPath();
 
+  // The host's native parts write their events to the host log.
+  const HostEventLog eventLog = [](const QString& line) { hostLog().appendLogLine(line.toUtf8()); };
+  QtSidetoneMonitor::instance().setEventLog(eventLog);
+  MicGainCaptureProcessing::instance().setEventLog(eventLog);
+  RnnoiseCaptureProcessing::instance().setEventLog(eventLog);
+
   // Declared before the window: the link outlives every channel on it.
   channels::MessengerLink link;
   HostWindow window;
   WindowStyleHandler windowStyle(link.host(), &window);
   const std::unique_ptr<KeyboardHook> keyboardHook = makeSystemKeyboardHook();
   PushToTalkHandler pushToTalk(link.host(), keyboardHook.get());
-  AiDenoiseHandler aiDenoise(link.host(), &RnnoiseCaptureProcessing::instance());
+  AiDenoiseHandler aiDenoise(link.host(), &RnnoiseCaptureProcessing::instance(), eventLog);
   SidetoneHandler sidetone(link.host(), &QtSidetoneMonitor::instance());
   MicGainHandler micGain(link.host(), &MicGainCaptureProcessing::instance());
   // The monitor's worker ends before the window and the process do.

@@ -17,9 +17,11 @@
 #include "host/logging/crash_logging.h"
 #include "host/logging/host_log.h"
 #include "host/os/process_list.h"
+#include "host/os/single_instance_name.h"
 #include "host/os/system_keyboard_hook.h"
 #include "host/program_icon.h"
 #include "host/qt_texts.h"
+#include "host/single_instance.h"
 #include "host/tray/qt_tray_shell.h"
 #include "host/tray/system_tray_icon_backend.h"
 #include "platform/channels/messenger.h"
@@ -67,6 +69,17 @@ int runHost(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationName(QStringLiteral("Qorvel"));
   QApplication::setApplicationVersion(QStringLiteral(QORVEL_VERSION));
+  // One program per user session: a second start brings the first one's window to the front.
+  SingleInstance instance(singleInstanceServerName());
+  switch (instance.claim()) {
+    case SingleInstance::Claim::First:
+      break;
+    case SingleInstance::Claim::Second:
+      return 0;
+    case SingleInstance::Claim::Failed:
+      qCCritical(lcHost).noquote() << "cannot keep to one instance:" << instance.errorString();
+      return 1;
+  }
   if (!installChineseQtTexts(application, qtTranslationsPath()))
     qCWarning(lcHost) << "Qt's own texts stay untranslated: no translation in" << qtTranslationsPath();
 
@@ -97,6 +110,10 @@ int runHost(int argc, char** argv) {
   QtTrayShell trayShell(&window, std::make_unique<SystemTrayIconBackend>(programIcon));
   DesktopShellHandler desktopShell(link.host(), &trayShell);
   trayShell.setCloseRequestHandler([&desktopShell] { desktopShell.requestClose(); });
+  QObject::connect(&instance, &SingleInstance::showRequested, &trayShell, [&trayShell] {
+    appendLogLine("single_instance_show_requested");
+    trayShell.showAndActivate();
+  });
 
   AppLibrary library;
   if (!library.load(AppLibrary::defaultPath())) {
@@ -111,6 +128,8 @@ int runHost(int argc, char** argv) {
   // The first page stands; show the window once it has been laid out.
   QTimer::singleShot(0, &window, [&window] { window.show(); });
   const int code = QApplication::exec();
+  // The next start may be the first while this one shuts down.
+  instance.release();
   return code == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,121 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qorvel::host {
+namespace {
+
+// The built program, started as a user would, in a session of its own: its own home, data
+// and runtime folders, no session bus, the service on a closed loopback port.
+class HostProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"home", "data", "config", "cache", "runtime"}) {
+      ASSERT_TRUE(QDir().mkpath(dir_.filePath(folder)));
+      QFile::setPermissions(dir_.filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("HOME", dir_.filePath("home"));
+    env_.insert("XDG_DATA_HOME", dir_.filePath("data"));
+    env_.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    env_.insert("XDG_CACHE_HOME", dir_.filePath("cache"));
+    env_.insert("XDG_RUNTIME_DIR", dir_.filePath("runtime"));
+    env_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.filePath("runtime/no-bus"));
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    env_.insert("QORVEL_API_URL", "http://127.0.0.1:9/api/v1");
+    env_.insert("QORVEL_WEB_URL", "http://127.0.0.1:9");
+    env_.insert("QORVEL_REALTIME_URL", "ws://127.0.0.1:9/app/qorvel");
+  }
+
+  std::unique_ptr<QProcess> start() {
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(env_);
+    // Kept for a look when a test fails; never left to fill a pipe nobody reads.
+    program->setStandardOutputFile(QProcess::nullDevice());
+    program->setStandardErrorFile(dir_.filePath(QStringLiteral("stderr-%1.txt").arg(++starts_)));
+    program->start(QStringLiteral(QORVEL_PROGRAM), {});
+    return program;
+  }
+
+  QString logsFolder() const { return dir_.filePath("data/Qorvel/logs"); }
+  QString socketPath() const { return dir_.filePath("runtime/Qorvel_Zandrel_SingleInstance"); }
+
+  // The host's lines of app.log with this event.
+  int countEvents(const QByteArray& event) const {
+    QFile file(logsFolder() + "/app.log");
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    int n = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      if (line.size() > 20 && line.mid(20).startsWith(event) && line[10] == ' ') ++n;
+    }
+    return n;
+  }
+
+  static void stop(QProcess& program) {
+    program.kill();
+    program.waitForFinished(10000);
+  }
+
+  QTemporaryDir dir_;
+  QProcessEnvironment env_;
+  int starts_ = 0;
+};
+
+TEST_F(HostProgramTest, ASecondStartBringsTheFirstForwardAndEndsWithCodeZero) {
+  auto first = start();
+  ASSERT_TRUE(first->waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socketPath()); }, 30000));
+  EXPECT_EQ(countEvents("crash_logging_installed logs_chars=" +
+                        QByteArray::number(logsFolder().size())),
+            1);
+
+  auto second = start();
+  ASSERT_TRUE(second->waitForFinished(30000));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  // The second start logged its own start too, and the first was asked to show its window.
+  EXPECT_EQ(countEvents("crash_logging_installed"), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return countEvents("single_instance_show_requested") == 1; }, 10000));
+  EXPECT_EQ(first->state(), QProcess::Running);
+  stop(*first);
+}
+
+TEST_F(HostProgramTest, ARunKilledWithoutCleaningUpDoesNotBlockTheNext) {
+  auto first = start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socketPath()); }, 30000));
+  stop(*first);
+  ASSERT_TRUE(QFileInfo::exists(socketPath()));
+
+  auto next = start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return countEvents("crash_logging_installed") == 2; }, 30000));
+  // It runs and serves: a third start is its second.
+  QTest::qWait(500);
+  ASSERT_EQ(next->state(), QProcess::Running);
+  auto third = start();
+  ASSERT_TRUE(third->waitForFinished(30000));
+  EXPECT_EQ(third->exitCode(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return countEvents("single_instance_show_requested") == 1; }, 10000));
+  stop(*next);
+}
+
+TEST_F(HostProgramTest, EndsWithCodeOneWhenItCannotKeepToOneInstance) {
+  // The runtime folder is a file: neither the lock nor the server can be made there.
+  const QString blocked = dir_.filePath("blocked-runtime");
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  env_.insert("XDG_RUNTIME_DIR", blocked);
+  auto program = start();
+  ASSERT_TRUE(program->waitForFinished(30000));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 1);
+  EXPECT_EQ(countEvents("crash_logging_installed"), 1);
+}
+
+}  // namespace
+}  // namespace qorvel::host

@@ -1,6 +1,7 @@
 #include "host/logging/crash_logging.h"
 
 #include "host/logging/host_log.h"
+#include "host/os/crash_signals.h"
 
 namespace qorvel::host {
 
@@ -12,6 +13,8 @@ QByteArray installLine(HostLog& log) {
 
 void installCrashLogging() {
   HostLog& log = hostLog();
+  log.ensureLogsDirectory();
+  installCrashSignalHandlers(log);
   log.appendLogLine(installLine(log));
 }
 

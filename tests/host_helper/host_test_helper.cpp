@@ -2,12 +2,45 @@
 //   host_test_helper claim <name>   claims the single instance, prints "first", "second" or
 //                                   "failed", then, when first, serves until killed and prints
 //                                   "show" for each request to show the window
+//   host_test_helper crash <kind> [...]  installs crash logging, prints "installed", then crashes:
+//                                   write-null, read-null, jump-null, abort, pure-virtual,
+//                                   divide-by-zero, trap, bus-error, stack-overflow,
+//                                   crash-on-thread
+#include "host/logging/crash_logging.h"
 #include "host/single_instance.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+// Outside the unnamed namespace: the compiler can't know every class derived from Base, so it
+// keeps the call through the object's table instead of resolving it to the one override.
+struct Base;
+__attribute__((noinline)) void callThrough(Base* object);
+
+// Its constructor reaches the pure function through the object being built.
+struct Base {
+  Base() { callThrough(this); }
+  virtual ~Base() = default;
+  virtual void run() = 0;
+};
+
+struct Derived : Base {
+  void run() override {}
+};
+
+void callThrough(Base* object) {
+  asm volatile("" : "+r"(object));
+  object->run();
+}
+
+void callPureVirtual() { Derived(); }
 
 namespace {
 
@@ -34,10 +67,70 @@ int claim(int argc, char** argv) {
   return QCoreApplication::exec();
 }
 
+// The faults are made through volatile values, so the compiler can't see them coming (and the
+// undefined-behaviour checks of a sanitizer build don't stop them first).
+#define QORVEL_REAL_FAULT __attribute__((noinline, no_sanitize("undefined")))
+
+QORVEL_REAL_FAULT void writeNull() {
+  volatile int* volatile target = nullptr;
+  *target = 1;
+}
+
+QORVEL_REAL_FAULT int readNull() {
+  int* volatile source = nullptr;
+  return *source;
+}
+
+QORVEL_REAL_FAULT void jumpNull() {
+  void (*volatile code)() = nullptr;
+  code();
+}
+
+QORVEL_REAL_FAULT int divideByZero() {
+  volatile int zero = 0;
+  volatile int one = 1;
+  return one / zero;
+}
+
+// Reads a mapped page beyond the end of its file.
+QORVEL_REAL_FAULT int busError() {
+  char path[] = "/tmp/qorvel-bus-XXXXXX";
+  const int fd = mkstemp(path);
+  unlink(path);
+  if (fd < 0 || ftruncate(fd, 0) != 0) return -1;
+  auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  return page[0];
+}
+
+QORVEL_REAL_FAULT int overflowStack(int depth) {
+  volatile char block[4096];
+  block[0] = char(depth);
+  if (depth > (1 << 30)) return 0;  // never: the stack ends long before
+  return overflowStack(depth + 1) + block[0];
+}
+
+int crash(const char* kind) {
+  qorvel::host::installCrashLogging();
+  say("installed");
+  if (!std::strcmp(kind, "write-null")) writeNull();
+  if (!std::strcmp(kind, "read-null")) return readNull();
+  if (!std::strcmp(kind, "jump-null")) jumpNull();
+  if (!std::strcmp(kind, "abort")) std::abort();
+  if (!std::strcmp(kind, "pure-virtual")) callPureVirtual();
+  if (!std::strcmp(kind, "divide-by-zero")) return divideByZero();
+  if (!std::strcmp(kind, "trap")) __builtin_trap();
+  if (!std::strcmp(kind, "bus-error")) return busError();
+  if (!std::strcmp(kind, "stack-overflow")) return overflowStack(0);
+  if (!std::strcmp(kind, "crash-on-thread")) std::thread([] { writeNull(); }).join();
+  return 3;  // no crash
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "claim") == 0) return claim(argc, argv);
-  std::fprintf(stderr, "usage: host_test_helper claim <name>\n");
+  // What follows the kind is ignored (a test passes a secret there, to see it kept out).
+  if (argc >= 3 && std::strcmp(argv[1], "crash") == 0) return crash(argv[2]);
+  std::fprintf(stderr, "usage: host_test_helper claim <name> | crash <kind>\n");
   return 2;
 }

@@ -1,39 +1,27 @@
 #include "host/host_main.h"
 #include "host/log_category.h"
 
-#include "host/activity/activity_table.h"
 #include "host/app_library.h"
 #include "host/audio/mic_gain_capture_processing.h"
 #include "host/audio/qt_sidetone_monitor.h"
 #include "host/audio/rnnoise_capture_processing.h"
-#include "host/channels/activity_handler.h"
-#include "host/channels/ai_denoise_handler.h"
-#include "host/channels/desktop_shell_handler.h"
-#include "host/channels/mic_gain_handler.h"
-#include "host/channels/push_to_talk_handler.h"
-#include "host/channels/sidetone_handler.h"
-#include "host/channels/window_style_handler.h"
+#include "host/host_parts.h"
 #include "host/host_window.h"
 #include "host/logging/crash_logging.h"
 #include "host/logging/host_log.h"
-#include "host/os/process_list.h"
 #include "host/os/single_instance_name.h"
-#include "host/os/system_keyboard_hook.h"
 #include "host/program_icon.h"
 #include "host/qt_texts.h"
 #include "host/single_instance.h"
 #include "host/tray/qt_tray_shell.h"
-#include "host/tray/system_tray_icon_backend.h"
 #include "platform/channels/messenger.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <memory>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcHost, "qorvel.host")
@@ -88,48 +76,39 @@ int runHost(int argc, char** argv) {
   QtSidetoneMonitor::instance().setEventLog(eventLog);
   MicGainCaptureProcessing::instance().setEventLog(eventLog);
   RnnoiseCaptureProcessing::instance().setEventLog(eventLog);
-
-  // Declared before the window: the link outlives every channel on it.
-  channels::MessengerLink link;
-  HostWindow window;
-  WindowStyleHandler windowStyle(link.host(), &window);
-  const std::unique_ptr<KeyboardHook> keyboardHook = makeSystemKeyboardHook();
-  PushToTalkHandler pushToTalk(link.host(), keyboardHook.get());
-  AiDenoiseHandler aiDenoise(link.host(), &RnnoiseCaptureProcessing::instance(), eventLog);
-  SidetoneHandler sidetone(link.host(), &QtSidetoneMonitor::instance());
-  MicGainHandler micGain(link.host(), &MicGainCaptureProcessing::instance());
-  // The monitor's worker ends before the window and the process do.
-  const auto stopSidetone = qScopeGuard([] { QtSidetoneMonitor::instance().stop(); });
-  ProcessActivityDetector activityDetector([] { return runningProcessFileNames(); });
-  ActivityHandler activity(link.host(), &activityDetector);
   // Only the tray shell's quit ends the program; hiding to the tray is no exit.
   QApplication::setQuitOnLastWindowClosed(false);
   // The program's icon is the window's and the tray's; when it can't be read, none.
   const QIcon programIcon = loadProgramIcon(programIconPath());
   QApplication::setWindowIcon(programIcon);
-  QtTrayShell trayShell(&window, std::make_unique<SystemTrayIconBackend>(programIcon));
-  DesktopShellHandler desktopShell(link.host(), &trayShell);
-  trayShell.setCloseRequestHandler([&desktopShell] { desktopShell.requestClose(); });
-  QObject::connect(&instance, &SingleInstance::showRequested, &trayShell, [&trayShell] {
-    appendLogLine("single_instance_show_requested");
-    trayShell.showAndActivate();
-  });
 
+  // Declared before the window: the link outlives every channel on it. The window goes last,
+  // with the application's widgets inside it.
+  channels::MessengerLink link;
+  HostWindow window;
   AppLibrary library;
   if (!library.load(AppLibrary::defaultPath())) {
     qCCritical(lcHost).noquote() << "cannot load the application:" << library.errorString();
     return 1;
   }
-  if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) !=
-      0) {
-    qCCritical(lcHost) << "the application did not start";
-    return 1;
+  int code = 0;
+  {
+    HostParts parts(link.host(), &window, programIcon, eventLog);
+    QtTrayShell* trayShell = parts.trayShell();
+    QObject::connect(&instance, &SingleInstance::showRequested, trayShell, [trayShell] {
+      appendLogLine("single_instance_show_requested");
+      trayShell->showAndActivate();
+    });
+    if (library.entry()(link.app(), window.content(), arguments.count(), arguments.pointers.data()) != 0) {
+      qCCritical(lcHost) << "the application did not start";
+      return 1;
+    }
+    // The first page stands; show the window once it has been laid out.
+    QTimer::singleShot(0, &window, [&window] { window.show(); });
+    code = QApplication::exec();
+    // The next start may be the first while this one shuts down.
+    instance.release();
   }
-  // The first page stands; show the window once it has been laid out.
-  QTimer::singleShot(0, &window, [&window] { window.show(); });
-  const int code = QApplication::exec();
-  // The next start may be the first while this one shuts down.
-  instance.release();
   return code == 0 ? 0 : 1;
 }
 

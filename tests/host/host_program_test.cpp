@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace qorvel::host {
 namespace {
 
@@ -101,6 +103,34 @@ TEST_F(HostProgramTest, ARunKilledWithoutCleaningUpDoesNotBlockTheNext) {
   EXPECT_EQ(third->exitCode(), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return countEvents("single_instance_show_requested") == 1; }, 10000));
   stop(*next);
+}
+
+TEST_F(HostProgramTest, ACrashOfTheRunningProgramLeavesAReport) {
+  auto program = start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socketPath()); }, 30000));
+  const qint64 pid = program->processId();
+  // Once the application library is in, so that its code is placed too.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/app.so\n");
+      },
+      30000));
+  ASSERT_EQ(::kill(pid_t(pid), SIGSEGV), 0);
+  ASSERT_TRUE(program->waitForFinished(30000));
+  EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+
+  const QStringList reports = QDir(logsFolder()).entryList({"crash-*.txt"}, QDir::Files);
+  ASSERT_EQ(reports.size(), 1);
+  QFile report(logsFolder() + "/" + reports[0]);
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  const QByteArray text = report.readAll();
+  EXPECT_TRUE(text.startsWith("=== Qorvel crash ===\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\npid=" + QByteArray::number(pid) + " tid=" + QByteArray::number(pid) + "\n"));
+  EXPECT_TRUE(text.contains("\nsignal=SIGSEGV number=11 code=0\n"));  // sent, not a fault
+  EXPECT_TRUE(text.contains("\nversion=" QORVEL_VERSION "\n"));
+  EXPECT_TRUE(text.contains("/qorvel\n")) << "the program's code mapping";
+  EXPECT_TRUE(text.contains("/app.so\n")) << "the application's code mapping";
 }
 
 TEST_F(HostProgramTest, EndsWithCodeOneWhenItCannotKeepToOneInstance) {

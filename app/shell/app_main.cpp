@@ -31,7 +31,7 @@ int appMain(channels::Messenger* messenger, QWidget* content, const QStringList&
   // 2. The error log.
   installCrashLogging();
   // 3. The window: its title, and closing turned into a request the close flow answers.
-  auto* windowManager = new WidgetWindowManager(content->window(), content);
+  auto* windowManager = new WidgetWindowManager(content->window());
   bootstrapDesktopShell(*windowManager);
   // 4. The root inside a provider scope that gives it the host, the window and the
   // steps sign-in runs for the layers above it; owned by the content area.
@@ -47,6 +47,8 @@ int appMain(channels::Messenger* messenger, QWidget* content, const QStringList&
           pageRouterOverride(),
       },
       content);
+  // The root's views use the window manager until they go: it goes after them, with the scope.
+  windowManager->setParent(scope);
   scope->setChild(new ZandrelApp(scope->container(), scope));
   layout->addWidget(scope);
   return 0;

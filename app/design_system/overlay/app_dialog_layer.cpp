@@ -57,11 +57,10 @@ AppDialogLayer::AppDialogLayer(QWidget* window) : QWidget(window) {
 }
 
 AppDialogLayer::~AppDialogLayer() {
-  // The dialogs outlive this body (QWidget deletes them later); they must not
-  // call back into a half-destroyed layer.
-  for (const auto& dialog : stack_) {
-    if (dialog) disconnect(dialog, nullptr, this, nullptr);
-  }
+  // The dialogs outlive this body (QWidget deletes them later), closed ones not yet
+  // deleted included; none may call back into a half-destroyed layer.
+  for (AppDialog* dialog : findChildren<AppDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    disconnect(dialog, nullptr, this, nullptr);
 }
 
 AppDialogLayer* AppDialogLayer::existing(QWidget* context) {

@@ -91,6 +91,8 @@ ChannelList::ChannelList(WorkspaceController& workspace, ChannelListForm form, b
 ChannelList::~ChannelList() {
   roomSubscription_.close();
   if (sheet_) sheet_->dismiss();
+  // The blocks' widgets go with the list; the records are ours.
+  qDeleteAll(blocks_);
 }
 
 QList<ChannelSection*> ChannelList::sections() const {

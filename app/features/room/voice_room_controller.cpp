@@ -153,7 +153,6 @@ struct VoiceRoomController::Teardown {
   std::shared_ptr<livekit::AudioVisualizer> micTestVisualizer;
   std::shared_ptr<livekit::LocalAudioTrack> micTestTrack;  // only when the test made it
   std::shared_ptr<Room> room;
-  std::unique_ptr<QObject> roomListener;
 };
 
 VoiceRoomController::VoiceRoomController()
@@ -416,7 +415,9 @@ QCoro::Task<void> VoiceRoomController::_closeRoom() {
   QObject::disconnect(roomChangeListener_);
   roomChangeListener_ = {};
   teardown->room = std::exchange(room_, nullptr);
-  teardown->roomListener = std::move(roomListener_);
+  // The room's handlers go with it: the teardown may end after this controller is
+  // gone, and what the room emits while it disconnects must not reach a dead one.
+  roomListener_.reset();
   co_await _runTeardown(std::move(teardown));
 }
 
@@ -440,7 +441,6 @@ QCoro::Task<void> VoiceRoomController::_runTeardown(std::shared_ptr<Teardown> t)
     co_await t->room->disconnect();
     co_await t->room->dispose();
   }
-  t->roomListener.reset();
 }
 
 // ---- room events --------------------------------------------------------------------------------

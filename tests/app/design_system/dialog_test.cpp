@@ -163,6 +163,18 @@ TEST_F(DialogTest, TypedResultAndEditorsReleasedAfterClose) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
 }
 
+TEST_F(DialogTest, AWindowGoneRightAfterADialogFinishedTakesTheClosedDialogQuietly) {
+  auto* dialog = new AppDialog(QStringLiteral("1"));
+  QPointer<AppDialog> watch(dialog);
+  std::optional<std::optional<int>> outcome;
+  test::storeResult(showAppDialog<int>(window.get(), dialog), &outcome);
+  dialog->finish(3);
+  ASSERT_FALSE(watch.isNull());  // closed, its deletion still pending
+  window.reset();
+  EXPECT_TRUE(watch.isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+}
+
 TEST_F(DialogTest, StackedDialogsCloseTopFirst) {
   std::optional<std::optional<int>> first, second;
   test::storeResult(showAppDialog<int>(window.get(), new AppDialog(QStringLiteral("1"))), &first);

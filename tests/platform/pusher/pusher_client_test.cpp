@@ -1,5 +1,7 @@
 #include "tests/platform/pusher/pusher_test_rig.h"
 
+#include "platform/json/bounded_json.h"
+
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -86,6 +88,21 @@ TEST_F(PusherClientTest, UnsubscribeTellsTheServerAndStopsEvents) {
   server.sendFrame({{"event", "late"}, {"channel", "chat"}, {"data", "{}"}});
   subscribeAndWait("marker");
   EXPECT_FALSE(recorder.events.contains("chat/late"));
+}
+
+TEST_F(PusherClientTest, AMessagePastTheBoundIsRefusedAndTheConnectionRenewed) {
+  startConnected(fastOptions(server));
+  subscribeAndWait("chat");
+  server.sendEvent("chat", "huge", Json(std::string(boundedjson::kMaxBytes, 'x')));
+  ASSERT_TRUE(waitFor([&] {
+    return server.connectionCount() >= 2 && server.lastConnection().channels.contains("chat") &&
+           client->state() == PusherClient::State::connected;
+  }));
+  server.sendEvent("chat", "small", Json{{"n", 1}});
+  ASSERT_TRUE(waitFor([&] { return recorder.events.contains("chat/small"); }));
+  EXPECT_FALSE(recorder.events.contains("chat/huge"));
+  EXPECT_EQ(server.connection(0).socket, nullptr);
+  EXPECT_GE(recorder.reconnects, 1);
 }
 
 TEST_F(PusherClientTest, SubscribingTwiceSendsOneRequest) {

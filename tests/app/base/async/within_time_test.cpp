@@ -1,7 +1,9 @@
 #include "base/async/within_time.h"
 #include "tests/support/await_task.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,10 +26,10 @@ QCoro::Task<int> after(std::chrono::milliseconds delay, bool fail) {
   co_return 7;
 }
 
-QCoro::Task<int> never() {
-  QTimer timer;
-  timer.start(1h);
-  co_await timer;
+// Work that ends only when the test lets it, so no frame is left waiting at exit.
+QCoro::Task<int> untilReleased(QTimer& gate, bool& ended) {
+  co_await qCoro(&gate, &QTimer::timeout);
+  ended = true;
   co_return 0;
 }
 
@@ -43,7 +45,13 @@ TEST(WithinTime, GivesTheResultOrTheFailureOfWorkThatEndsInTime) {
 }
 
 TEST(WithinTime, GivesUpOnWorkThatTakesLonger) {
-  EXPECT_THROW(awaitTask(withinTime(never(), 100ms), 3000), TimedOut);
+  QTimer gate;
+  gate.setSingleShot(true);
+  bool ended = false;
+  EXPECT_THROW(awaitTask(withinTime(untilReleased(gate, ended), 100ms), 3000), TimedOut);
+  EXPECT_FALSE(ended);
+  gate.start(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 3000));
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ TEST_F(AuthControllerTest, AKeyringThatNeverAnswersDelaysSignInOnlyByTheBound) {
   EXPECT_TRUE(awaitTask(controller().submit("Ann", "pw", false), 3000));
   EXPECT_EQ(auth().status, AuthStatus::signedIn);
   EXPECT_EQ(session().token, "t-1");  // in memory for this run
+  store->release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return store->hanging == 0; }));
 }
 
 TEST_F(AuthControllerTest, SignOutHappensEvenWhenLogoutFails) {

@@ -39,6 +39,13 @@ class CloseFlow : public ::testing::Test {
   bool idle() {
     return QTest::qWaitFor([this] { return !state->handlingClose(); });
   }
+  ~CloseFlow() override {
+    // A close still being handled ends here, so no frame is left waiting at exit.
+    if (dialog.open) dialog.answer(std::nullopt);
+    if (state) {
+      EXPECT_TRUE(idle());
+    }
+  }
 
   channels::MessengerLink link;
   FakeWindowManager windowManager;

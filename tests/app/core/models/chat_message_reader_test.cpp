@@ -32,7 +32,7 @@ std::optional<ChatMessage> byText(const std::string& text) {
 
 // Every field; a time the message lacked is the clock's, so only its presence counts.
 void expectSame(const std::optional<ChatMessage>& a, const std::optional<ChatMessage>& b,
-                const std::string& text) {
+                const std::string& text, const QDateTime& readFrom) {
   ASSERT_EQ(a.has_value(), b.has_value()) << text;
   if (!a) return;
   SCOPED_TRACE(text);
@@ -43,7 +43,9 @@ void expectSame(const std::optional<ChatMessage>& a, const std::optional<ChatMes
   EXPECT_EQ(a->authorId, b->authorId);
   EXPECT_EQ(a->body, b->body);
   EXPECT_EQ(a->createdAt.isValid(), b->createdAt.isValid());
-  if (text.find("created") != std::string::npos) {
+  // Two readings of the clock may be a moment apart (an unreadable time is the clock's too).
+  const bool fromClock = a->createdAt >= readFrom && b->createdAt >= readFrom;
+  if (text.find("created") != std::string::npos && !fromClock) {
     EXPECT_EQ(a->createdAt, b->createdAt);
     EXPECT_EQ(a->createdAt.timeSpec(), b->createdAt.timeSpec());
   }
@@ -103,7 +105,10 @@ TEST(ChatMessageReader, ReadsEveryFieldAsTheDocumentReaderDoes) {
       R"({"reply_to":{"author_name":{}}})",
       R"({"sender":{"avatar_url":5},"author":{"avatar_url":"ok"}})",
   };
-  for (const std::string& text : texts) expectSame(byText(text), byDocument(text), text);
+  for (const std::string& text : texts) {
+    const QDateTime readFrom = QDateTime::currentDateTime();
+    expectSame(byText(text), byDocument(text), text, readFrom);
+  }
 }
 
 TEST(ChatMessageReader, ReadsTheClockOnlyForAMessageWithoutItsTime) {

@@ -141,6 +141,9 @@ TEST_P(ChannelListShotTest, IsSaved) {
   QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
   EXPECT_TRUE(window.grab().save(
       QStringLiteral(QORVEL_SCREENSHOT_DIR "/channel-list-%1.png").arg(shot.name)));
+  // The held fetch ends before its container goes, so no frame waits at exit.
+  fetch.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !container.read(channelsProvider).isLoading(); }, 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -285,11 +285,13 @@ TEST_F(TextChannelScreenTest, EnterDuringASendKeepsTheText) {
   press(Qt::Key_Return);
   QTest::qWait(50);
   EXPECT_EQ(s.composerField()->toPlainText(), "second");
-  EXPECT_EQ(requestsTo("POST", "/api/v1/channels/c1/messages"), 1);
+  // The first post may still be on its way to the server.
+  EXPECT_TRUE(waitFor([&] { return requestsTo("POST", "/api/v1/channels/c1/messages") >= 1; }));
   ASSERT_TRUE(waitFor([&] { return s.composerField()->toPlainText().isEmpty(); }))
       << state().error.value_or("").toStdString() << " posts "
       << requestsTo("POST", "/api/v1/channels/c1/messages/images");
   EXPECT_EQ(state().messages.size(), 2);
+  EXPECT_EQ(requestsTo("POST", "/api/v1/channels/c1/messages"), 1);
 }
 
 TEST_F(TextChannelScreenTest, TheImageCaptionClearsOnlyOnSuccess) {
@@ -378,10 +380,14 @@ TEST_F(TextChannelScreenTest, UnconfirmedRowsOfferNoActionsAndAFailedOneRetries)
   MessageListView* list = s.messageList();
   list->ensureLayout();
   const QRect failedRow = list->rowRect(1);
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, failedRow.center());
+  const auto onRow = [&](const QRect& row) {
+    return QContextMenuEvent(QContextMenuEvent::Mouse, row.center(),
+                             list->viewport()->mapToGlobal(row.center()));
+  };
+  QContextMenuEvent menu = onRow(failedRow);
   QCoreApplication::sendEvent(list->viewport(), &menu);
   EXPECT_TRUE(actions.isEmpty());
-  QContextMenuEvent onConfirmed(QContextMenuEvent::Mouse, list->rowRect(0).center());
+  QContextMenuEvent onConfirmed = onRow(list->rowRect(0));
   QCoreApplication::sendEvent(list->viewport(), &onConfirmed);
   ASSERT_EQ(actions.size(), 1);
   EXPECT_EQ(actions[0][0].toString(), "m1");

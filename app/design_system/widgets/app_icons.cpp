@@ -250,6 +250,12 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawRect(QRectF(10, 14, 4, 6));
       break;
     }
+    case AppIconKind::linkOff:
+      // Two links of a chain pulled apart, struck through.
+      p.drawRoundedRect(QRectF(2.5, 8.5, 8, 7), 3.5, 3.5);
+      p.drawRoundedRect(QRectF(13.5, 8.5, 8, 7), 3.5, 3.5);
+      p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+      break;
     case AppIconKind::personAdd:
       p.drawEllipse(QRectF(5, 3.5, 8, 8));
       p.drawArc(QRectF(1.5, 14, 15, 12), 0, 180 * 16);

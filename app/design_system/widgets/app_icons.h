@@ -56,6 +56,7 @@ enum class AppIconKind {
   headsetOff,
   callEnd,
   house,
+  linkOff,
 };
 
 QIcon appIcon(AppIconKind kind);

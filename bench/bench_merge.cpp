@@ -189,6 +189,17 @@ struct Baseline {
     m.pending = m.failed = false;
     rows[row] = std::move(m);
   }
+
+  // Older messages go in front: every row moves and every stored position changes.
+  void prepend(const QList<ChatMessage>& older) {
+    rows.insert(rows.begin(), older.begin(), older.end());
+    byId.clear();
+    byClientId.clear();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      byId.emplace(rows[row].id, row);
+      if (rows[row].clientId) byClientId.emplace(*rows[row].clientId, row);
+    }
+  }
 };
 
 // The former reading: the data's document, then the record read from it.
@@ -242,15 +253,16 @@ qorvel::pusher::Frame gFrame;
   ChatMessage m = readDocument(frame);
   asm volatile("" ::"r"(&m) : "memory");
 }
-[[gnu::noinline]] void stepMerge(qorvel::TextChannelController& c, const ChatMessage& m) {
-  c.applyRealtimeMessage(QStringLiteral("message.sent"), m);
+// The merge takes its message as the reader hands it over: moved in, not copied.
+[[gnu::noinline]] void stepMerge(qorvel::TextChannelController& c, const QString& name, ChatMessage&& m) {
+  c.applyRealtimeMessage(name, std::move(m));
 }
 [[gnu::noinline]] void stepWhole(qorvel::TextChannelController& c, const QString& text) {
   qorvel::pusher::parseFrame(text, gFrame);
   c.applyRealtimeEvent(gFrame.event, gFrame.data);
 }
-[[gnu::noinline]] void stepBaselineMerge(Baseline& b, const ChatMessage& m) {
-  b.upsert(m);
+[[gnu::noinline]] void stepBaselineMerge(Baseline& b, ChatMessage&& m) {
+  b.upsert(std::move(m));
 }
 [[gnu::noinline]] void stepBaselineWhole(Baseline& b, const QString& text) {
   qorvel::pusher::parseFrame(text, gFrame);
@@ -329,15 +341,21 @@ void runLength(int length) {
     baseline = std::make_unique<Baseline>();
     loadBaseline(*baseline, length, &baselineBytes);
   };
+  // Each round merges its own copies of the messages, made before the clock starts.
+  std::vector<ChatMessage> round;
   const auto mergeAgainstBaseline = [&](bool withModel) {
     return measureInterleaved(
         [&, withModel] {
           fresh(withModel);
-          return [&](int i) { stepMerge(*loaded->controller, messages[std::size_t(i)]); };
+          round = messages;
+          return [&](int i) {
+            stepMerge(*loaded->controller, parsed[std::size_t(i)].event, std::move(round[std::size_t(i)]));
+          };
         },
         [&] {
           freshBaseline();
-          return [&](int i) { stepBaselineMerge(*baseline, messages[std::size_t(i)]); };
+          round = messages;
+          return [&](int i) { stepBaselineMerge(*baseline, std::move(round[std::size_t(i)])); };
         });
   };
   const auto [merge, baseMerge] = mergeAgainstBaseline(false);
@@ -378,26 +396,62 @@ void runLength(int length) {
               int(frames[0].toUtf8().size()));
 }
 
-void runPrepend(int length) {
-  qorvel::MessageStore* store = nullptr;
-  auto owner = std::make_shared<qorvel::MessageStore>();
-  store = owner.get();
-  QList<ChatMessage> loaded;
+// A page of 50 older messages into a list of `length`, as paging back does it: the page's
+// known ids left out, the rest put in front (the screen's model following, when `withModel`).
+// The pages are made before the clock starts; each has ids of its own.
+Figure prependPages(int length, bool withModel, bool baseline) {
+  constexpr int kPages = 100;
+  QList<ChatMessage> loadedMessages;
   for (int i = 0; i < length; ++i) {
-    loaded.append(ChatMessage::fromJson(messageJson(1000000 + i, uuid(1000000 + i))));
+    loadedMessages.append(ChatMessage::fromJson(messageJson(1000000 + i, uuid(1000000 + i))));
   }
-  store->assign(loaded);
-  QList<ChatMessage> page;
-  for (int i = 0; i < 50; ++i) page.append(ChatMessage::fromJson(messageJson(i, uuid(i))));
-  constexpr int kPages = 200;
-  const auto start = Clock::now();
+  std::vector<QList<ChatMessage>> pages(kPages);
   for (int p = 0; p < kPages; ++p) {
-    QList<ChatMessage> again = page;
-    for (ChatMessage& m : again) m.id += QString::number(p);
-    store->prepend(again);
+    for (int i = 0; i < 50; ++i) {
+      const int id = p * 50 + i;
+      pages[std::size_t(p)].append(ChatMessage::fromJson(messageJson(id, uuid(id))));
+    }
   }
-  const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kPages;
-  std::printf("| %d | %.1f µs |\n", length, us);
+  auto store = std::make_shared<qorvel::MessageStore>();
+  Baseline vector;
+  std::unique_ptr<qorvel::MessageListModel> model;
+  if (baseline) {
+    for (const ChatMessage& m : loadedMessages) vector.upsert(m);
+  } else {
+    store->assign(loadedMessages);
+    if (withModel) model = std::make_unique<qorvel::MessageListModel>(*store);
+  }
+  const std::size_t allocations = gAllocations;
+  const auto start = Clock::now();
+  // Newest page first, as paging back asks for them.
+  for (int p = kPages - 1; p >= 0; --p) {
+    const QList<ChatMessage>& page = pages[std::size_t(p)];
+    if (baseline) {
+      QList<ChatMessage> kept;
+      for (const ChatMessage& m : page) {
+        if (!vector.byId.contains(m.id)) kept.append(m);
+      }
+      vector.prepend(kept);
+    } else {
+      QList<ChatMessage> kept;
+      for (const ChatMessage& m : page) {
+        if (!store->containsId(m.id)) kept.append(m);
+      }
+      store->prepend(kept);
+    }
+  }
+  const auto end = Clock::now();
+  return {std::chrono::duration<double, std::micro>(end - start).count() / kPages,
+          double(gAllocations - allocations) / kPages};
+}
+
+void runPrepend(int length) {
+  const Figure plain = prependPages(length, false, false);
+  const Figure followed = prependPages(length, true, false);
+  const Figure base = prependPages(length, false, true);
+  std::printf("| %d | %.1f µs | %.1f | %.1f µs | %.1f | %.1f µs | %.1f |\n", length, plain.microseconds,
+              plain.allocations, followed.microseconds, followed.allocations, base.microseconds,
+              base.allocations);
 }
 
 }  // namespace
@@ -418,8 +472,9 @@ int main(int argc, char** argv) {
   std::printf("## Realtime path of a text channel (%d events per round, median of %d rounds)\n",
               gEvents, gRounds);
   for (int length : gLengths) runLength(length);
-  std::printf("\n### Prepending a page of 50 older messages (includes copying the page)\n\n");
-  std::printf("| loaded | per page |\n|---|---|\n");
+  std::printf("\n### Prepending a page of 50 older messages (100 pages in turn; known ids left out)\n\n");
+  std::printf("| loaded | per page | allocations | with the screen's model | allocations |"
+              " baseline per page | baseline allocations |\n|---|---|---|---|---|---|---|\n");
   for (int length : gLengths) runPrepend(length);
   return 0;
 }

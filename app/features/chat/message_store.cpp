@@ -18,13 +18,23 @@ const QString& clientIdText(const std::optional<QString>& clientId) {
   return clientId ? *clientId : none;
 }
 
+// Texts shared by the readers' caches (authors, channel ids) are equal by their buffer:
+// no need to read the characters.
+bool sameText(const QString& a, const QString& b) {
+  return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
+  return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
 bool hasExtras(const ChatMessage& m) {
   return m.imageUrl || m.imageMime || m.imageWidth || m.imageHeight || m.replyTo ||
          !m.reactions.isEmpty() || m.editedAt || m.pinnedAt;
 }
 
 bool sameAuthor(const StoredMessage::Author& a, const ChatMessage& m) {
-  return a.name == m.authorName && a.avatarUrl == m.authorAvatarUrl && a.id == m.authorId;
+  return sameText(a.name, m.authorName) && sameText(a.avatarUrl, m.authorAvatarUrl) &&
+         sameText(a.id, m.authorId);
 }
 
 bool sameExtras(const StoredMessage::Extras& e, const ChatMessage& m) {
@@ -36,10 +46,10 @@ bool sameExtras(const StoredMessage::Extras& e, const ChatMessage& m) {
 
 // The row's text is kept when the new one is equal: the new copy's buffer goes instead.
 void keepOrTake(QString& stored, QString&& text) {
-  if (stored != text) stored = std::move(text);
+  if (!sameText(stored, text)) stored = std::move(text);
 }
 void keepOrTake(std::optional<QString>& stored, std::optional<QString>&& text) {
-  if (stored && text && *stored == *text) return;
+  if (stored && text && sameText(*stored, *text)) return;
   stored = std::move(text);
 }
 
@@ -275,6 +285,26 @@ std::optional<int> MessageStore::firstWithId(const QString& id) const {
   return first(byId_, id, false);
 }
 
+std::optional<int> MessageStore::firstWithIdOrClientId(const QString& id,
+                                                       const QString& clientId) const {
+  // Both tables are asked for their entries before either is probed: in a long list
+  // both are likely cache misses, and this way they overlap.
+  const quint32 idHash = MessageTextIndex::hashOf(id);
+  const quint32 clientHash = clientId.isEmpty() ? 0 : MessageTextIndex::hashOf(clientId);
+  byId_.prefetch(idHash);
+  if (!clientId.isEmpty()) byClientId_.prefetch(clientHash);
+  std::optional<qint32> found;
+  const auto keep = [&](qint32 key) {
+    if (!found || key < *found) found = key;
+  };
+  byId_.forEach(idHash, [&](qint32 key) { return holds(key, id, false); }, keep);
+  if (!clientId.isEmpty()) {
+    byClientId_.forEach(clientHash, [&](qint32 key) { return holds(key, clientId, true); }, keep);
+  }
+  if (!found) return std::nullopt;
+  return rowOf(*found);
+}
+
 std::optional<int> MessageStore::firstWithClientId(const QString& clientId) const {
   if (clientId.isEmpty()) return std::nullopt;
   return first(byClientId_, clientId, true);
@@ -417,8 +447,8 @@ void MessageStore::prepend(const QList<ChatMessage>& older) {
 
 void MessageStore::replace(int row, ChatMessage message) {
   StoredMessage& stored = rows_[std::size_t(row)];
-  const bool sameId = stored.id_ == message.id;
-  const bool reindex = !sameId || stored.clientId_ != message.clientId;
+  const bool sameId = sameText(stored.id_, message.id);
+  const bool reindex = !sameId || !sameText(stored.clientId_, message.clientId);
   qint64 key = 0;
   if (!sameId) emit rowAboutToChangeId(row);
   if (reindex) {

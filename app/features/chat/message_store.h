@@ -130,6 +130,10 @@ class MessageTextIndex {
   void clear();
   void reserve(std::size_t count);
   std::size_t size() const { return used_; }
+  // Asks the cache for the first entry `hash` would probe.
+  void prefetch(quint32 hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
+  }
 
  private:
   void grow(std::size_t capacity);
@@ -166,6 +170,8 @@ class MessageStore : public QObject, public std::enable_shared_from_this<Message
   // Rows of the first entry with this id or client id (an empty client id matches nothing).
   std::optional<int> firstWithId(const QString& id) const;
   std::optional<int> firstWithClientId(const QString& clientId) const;
+  // The first entry with either (the two lookups overlap).
+  std::optional<int> firstWithIdOrClientId(const QString& id, const QString& clientId) const;
   std::vector<int> rowsWithId(const QString& id) const;
   std::vector<int> rowsWithClientId(const QString& clientId) const;
   bool containsId(const QString& id) const { return firstWithId(id).has_value(); }

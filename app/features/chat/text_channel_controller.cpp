@@ -16,6 +16,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <string_view>
 
 namespace qorvel {
 
@@ -36,29 +37,40 @@ QString textValue(const Json& map, const char* key) {
   return {};
 }
 
-// Whether an event's name holds `word` (lower case ASCII) in any case. Names are ASCII;
-// any other is left to Qt's case folding.
-bool nameHas(const QString& name, QLatin1StringView word, bool atStart = false) {
+// What an event's name says, read in one pass: the names are ASCII and matched in any
+// case; a name that is not ASCII, or is very long, is left to Qt's case folding.
+struct EventKind {
+  bool fromClient = false;  // "client-" at the start: another client sent it
+  bool deletes = false;
+  bool changesPins = false;  // an edit or a reaction may pin or unpin the message
+};
+
+EventKind kindOf(const QString& name) {
+  const auto folded = [&](QLatin1StringView word) { return name.contains(word, Qt::CaseInsensitive); };
+  constexpr qsizetype kLongest = 96;
+  char lower[kLongest];
   const qsizetype n = name.size();
-  const qsizetype m = word.size();
+  bool ascii = n <= kLongest;
   const char16_t* text = reinterpret_cast<const char16_t*>(name.constData());
-  for (qsizetype i = 0; i < n; ++i) {
-    if (text[i] >= 0x80) {
-      return atStart ? name.startsWith(word, Qt::CaseInsensitive)
-                     : name.contains(word, Qt::CaseInsensitive);
-    }
+  for (qsizetype i = 0; ascii && i < n; ++i) {
+    char16_t c = text[i];
+    if (c >= 0x80) ascii = false;
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + (u'a' - u'A'));
+    lower[i] = char(c);
   }
-  const qsizetype last = atStart ? std::min<qsizetype>(0, n - m) : n - m;
-  for (qsizetype i = 0; i <= last; ++i) {
-    qsizetype j = 0;
-    for (; j < m; ++j) {
-      char16_t c = text[i + j];
-      if (c >= u'A' && c <= u'Z') c = char16_t(c + (u'a' - u'A'));
-      if (c != word[j].unicode()) break;
-    }
-    if (j == m) return true;
+  EventKind kind;
+  if (!ascii) {
+    kind.fromClient = name.startsWith(QLatin1String("client-"), Qt::CaseInsensitive);
+    kind.deletes = folded(QLatin1String("deleted"));
+    kind.changesPins = folded(QLatin1String("reaction")) || folded(QLatin1String("updated"));
+    return kind;
   }
-  return false;
+  const std::string_view low(lower, std::size_t(n));
+  kind.fromClient = low.starts_with("client-");
+  kind.deletes = low.find("deleted") != std::string_view::npos;
+  kind.changesPins = low.find("reaction") != std::string_view::npos ||
+                     low.find("updated") != std::string_view::npos;
+  return kind;
 }
 
 bool removePin(QList<ChatMessage>& pins, const QString& id) {
@@ -110,16 +122,15 @@ void TextChannelController::_setError(std::exception_ptr error) {
 
 // ---- merging ----------------------------------------------------------------
 
-int TextChannelController::_mergeMessage(ChatMessage message, const Merge& rule) {
+int TextChannelController::_mergeMessage(ChatMessage&& message, const Merge& rule) {
   MessageStore& list = *store_;
   // Every message of the channel shares the channel's id text.
   if (state().channel && message.channelId == state().channel->id) {
     message.channelId = state().channel->id;
   }
-  std::optional<int> found = list.firstWithId(message.id);
-  for (const auto& candidate : {list.firstWithClientId(clientIdOf(message)),
-                                rule.alsoId.isEmpty() ? std::nullopt : list.firstWithId(rule.alsoId)}) {
-    if (candidate && (!found || *candidate < *found)) found = candidate;
+  std::optional<int> found = list.firstWithIdOrClientId(message.id, clientIdOf(message));
+  if (!rule.alsoId.isEmpty()) {
+    if (const auto also = list.firstWithId(rule.alsoId); also && (!found || *also < *found)) found = also;
   }
   if (!found) {
     list.append(std::move(message));
@@ -136,7 +147,7 @@ int TextChannelController::_mergeMessage(ChatMessage message, const Merge& rule)
 }
 
 void TextChannelController::_upsertMessage(const ChatMessage& message) {
-  _mergeMessage(message, {});
+  _mergeMessage(ChatMessage(message), {});
   _publishMessages();
 }
 
@@ -281,7 +292,7 @@ QCoro::Task<bool> TextChannelController::_deliver(ChatMessage local,
     const ChatMessage returned = co_await ref().read(apiClientProvider)
                                      ->sendMessage(state().channel->id, local.body, options);
     if (!guard.current()) co_return true;
-    const int kept = _mergeMessage(returned, {.alsoId = local.id, .confirm = false});
+    const int kept = _mergeMessage(ChatMessage(returned), {.alsoId = local.id, .confirm = false});
     // One row remains for the client id: other unconfirmed copies of it go.
     if (const QString returnedClientId = clientIdOf(returned); !returnedClientId.isEmpty()) {
       const std::vector<int> rows = store_->rowsWithClientId(returnedClientId);
@@ -331,7 +342,7 @@ QCoro::Task<bool> TextChannelController::sendImage(const PreparedImage& imageRef
     auto upload = api->sendImageMessage(channelId, image, caption);
     const ChatMessage returned = co_await std::move(upload);
     if (!guard.current()) co_return true;
-    _mergeMessage(returned, {.replace = false});
+    _mergeMessage(ChatMessage(returned), {.replace = false});
     _publish({.sending = false});
     co_await _markReadLatest();
     co_return true;
@@ -459,14 +470,15 @@ void TextChannelController::applyRealtimeEvent(const QString& name,
 }
 
 void TextChannelController::applyRealtimeMessage(const QString& name, ChatMessage message) {
-  _mergeRealtimeMessage(name, std::move(message));
+  _mergeRealtimeMessage(kindOf(name).changesPins, std::move(message));
 }
 
 void TextChannelController::_handleRealtimeEvent(const QString& name,
                                                  const pusher::FrameData& data) {
   // Only the server speaks here; other clients' events are not trusted.
-  if (nameHas(name, QLatin1String("client-"), true)) return;
-  if (nameHas(name, QLatin1String("deleted"))) {
+  const EventKind kind = kindOf(name);
+  if (kind.fromClient) return;
+  if (kind.deletes) {
     _removeByEvent(data.json());
     return;
   }
@@ -479,7 +491,7 @@ void TextChannelController::_handleRealtimeEvent(const QString& name,
     qCWarning(lcChat) << "realtime event" << name << "skipped:" << e.what();
     return;
   }
-  _mergeRealtimeMessage(name, std::move(message));
+  _mergeRealtimeMessage(kind.changesPins, std::move(message));
 }
 
 void TextChannelController::_removeByEvent(const Json& payload) {
@@ -496,12 +508,10 @@ void TextChannelController::_removeByEvent(const Json& payload) {
   if (!id.isEmpty()) _removeEverywhere(id);
 }
 
-void TextChannelController::_mergeRealtimeMessage(const QString& name, ChatMessage message) {
+void TextChannelController::_mergeRealtimeMessage(bool changesPins, ChatMessage&& message) {
   if (message.id.isEmpty() || !state().channel || message.channelId != state().channel->id) {
     return;
   }
-  const bool changesPins =
-      nameHas(name, QLatin1String("reaction")) || nameHas(name, QLatin1String("updated"));
   if (!changesPins) {
     _mergeMessage(std::move(message), {});
     _publishMessages();
@@ -528,7 +538,7 @@ QCoro::Task<void> TextChannelController::_backfill() {
     const MessagePage page =
         co_await ref().read(apiClientProvider)->messagePage(state().channel->id);
     if (guard.current()) {
-      for (const ChatMessage& m : page.messages) _mergeMessage(m, {});
+      for (const ChatMessage& m : page.messages) _mergeMessage(ChatMessage(m), {});
       _publishMessages();
     }
   } catch (...) {

@@ -57,7 +57,8 @@ class TextChannelController : public state::Notifier<TextChannelState> {
  private:
   void _handleRealtimeEvent(const QString& name, const pusher::FrameData& data);
   void _removeByEvent(const Json& payload);
-  void _mergeRealtimeMessage(const QString& name, ChatMessage message);
+  // `changesPins`: the event may pin or unpin the message (an edit or a reaction).
+  void _mergeRealtimeMessage(bool changesPins, ChatMessage&& message);
 
   // What a coroutine started for: it writes only while that is still current.
   class Guard {
@@ -81,7 +82,7 @@ class TextChannelController : public state::Notifier<TextChannelState> {
   };
   // The one way a message enters the list: the first entry with its id, its client id or
   // `alsoId` is replaced by it, else it is appended. Returns its row.
-  int _mergeMessage(ChatMessage message, const Merge& rule);
+  int _mergeMessage(ChatMessage&& message, const Merge& rule);
   void _upsertMessage(const ChatMessage& message);
   void _upsertPinned(const ChatMessage& message);
   void _removeEverywhere(const QString& id);

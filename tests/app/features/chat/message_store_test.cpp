@@ -66,6 +66,11 @@ TEST(MessageStoreTest, FollowsAPlainListThroughRandomChanges) {
       ASSERT_EQ(store->rowsWithId(id), byId) << "step " << step;
       ASSERT_EQ(store->rowsWithClientId(cid), byClient) << "step " << step;
       ASSERT_EQ(store->firstWithId(id), byId.empty() ? std::nullopt : std::optional(byId[0]));
+      std::optional<int> either;
+      if (!byId.empty()) either = byId[0];
+      if (!byClient.empty() && (!either || byClient[0] < *either)) either = byClient[0];
+      ASSERT_EQ(store->firstWithIdOrClientId(id, cid), either) << "step " << step;
+      ASSERT_EQ(store->firstWithIdOrClientId(id, QString()), store->firstWithId(id));
     }
   }
   for (int i = 0; i < int(plain.size()); ++i) {

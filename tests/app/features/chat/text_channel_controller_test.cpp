@@ -1,4 +1,5 @@
 #include "features/chat/text_channel_controller.h"
+#include "platform/pusher/pusher_frame.h"
 
 #include "tests/app/support/text_channel_fixture.h"
 #include "tests/support/await_task.h"
@@ -210,6 +211,31 @@ TEST_F(TextChannelControllerTest, LiveEventsMergeEditDeleteAndPin) {
   ASSERT_TRUE(waitFor([&] { return state().pinnedMessages.isEmpty(); }));
   pusher.sendEvent(ch, "message.deleted", {{"id", "m3"}});
   ASSERT_TRUE(waitFor([&] { return state().messages.size() == 1; }));
+}
+
+// Event names are matched in any case, and names that are not ASCII as well.
+TEST_F(TextChannelControllerTest, EventNamesAreMatchedInAnyCase) {
+  openSubscribed("c1", {"m1", "m2", "m3"});
+  const auto apply = [&](const char* name, const Json& data) {
+    controller().applyRealtimeEvent(QString::fromUtf8(name), qorvel::pusher::FrameData{data.dump(), true});
+  };
+  Json pinned = messageJson("m1", "c1", "pinned");
+  pinned["pinned_at"] = "2026-01-02T05:00:00Z";
+  apply("CLIENT-message.sent", messageJson("forged", "c1", "forged"));
+  apply("Message.UPDATED", pinned);
+  EXPECT_EQ(ids(), QStringList({"m1", "m2", "m3"}));
+  ASSERT_EQ(state().pinnedMessages.size(), 1);
+  apply("MESSAGE.Reaction", messageJson("m1", "c1", "unpinned"));
+  EXPECT_TRUE(state().pinnedMessages.isEmpty());
+  EXPECT_EQ(state().messages.at(0).body, "unpinned");
+  apply("Message.Deleted", {{"id", "m2"}});
+  apply("消息.DELETED", {{"id", "m3"}});
+  apply("消息.Updated", pinned);
+  EXPECT_EQ(ids(), QStringList({"m1"}));
+  EXPECT_EQ(state().pinnedMessages.size(), 1);
+  apply("Client-消息.sent", messageJson("forged2", "c1", "forged"));
+  apply("message.sent", messageJson("m4", "c1", "new"));
+  EXPECT_EQ(ids(), QStringList({"m1", "m4"}));
 }
 
 TEST_F(TextChannelControllerTest, ReconnectionResubscribesAndRefetchesWhatWasMissed) {

@@ -83,7 +83,11 @@ QString _localizeValidation(const QString& text) {
   if (result.isEmpty()) return kRequestFailedText;
   static const QRegularExpression trailingNote(QStringLiteral(R"(\s*\(and \d+ more errors?\)$)"));
   const QRegularExpressionMatch match = trailingNote.match(result);
-  if (match.hasMatch()) result.remove(match.capturedStart(), match.capturedLength());
+  if (match.hasMatch()) {
+    result.remove(match.capturedStart(), match.capturedLength());
+    // A field error can be the note alone; the screen then says the request failed.
+    if (result.isEmpty()) return kRequestFailedText;
+  }
   if (const auto it = knownTexts().constFind(result); it != knownTexts().constEnd()) return *it;
   if (result.startsWith(QLatin1String("validation.")))
     return QStringLiteral("输入有误，请检查后重试");

@@ -3,7 +3,6 @@
 
 #include "host/app_library.h"
 #include "host/audio/mic_gain_capture_processing.h"
-#include "host/audio/qt_sidetone_monitor.h"
 #include "host/audio/rnnoise_capture_processing.h"
 #include "host/host_parts.h"
 #include "host/host_window.h"
@@ -73,7 +72,6 @@ int runHost(int argc, char** argv) {
 
   // The host's native parts write their events to the host log.
   const HostEventLog eventLog = [](const QString& line) { hostLog().appendLogLine(line.toUtf8()); };
-  QtSidetoneMonitor::instance().setEventLog(eventLog);
   MicGainCaptureProcessing::instance().setEventLog(eventLog);
   RnnoiseCaptureProcessing::instance().setEventLog(eventLog);
   // Only the tray shell's quit ends the program; hiding to the tray is no exit.

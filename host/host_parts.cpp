@@ -2,7 +2,6 @@
 
 #include "host/activity/activity_table.h"
 #include "host/audio/mic_gain_capture_processing.h"
-#include "host/audio/qt_sidetone_monitor.h"
 #include "host/audio/rnnoise_capture_processing.h"
 #include "host/channels/activity_handler.h"
 #include "host/channels/ai_denoise_handler.h"
@@ -12,10 +11,11 @@
 #include "host/channels/sidetone_handler.h"
 #include "host/channels/voice_overlay_handler.h"
 #include "host/channels/window_style_handler.h"
+#include "host/devices/deferred_keyboard_hook.h"
+#include "host/devices/deferred_sidetone_monitor.h"
 #include "host/host_window.h"
 #include "host/os/foreground_window.h"
 #include "host/os/process_list.h"
-#include "host/os/system_keyboard_hook.h"
 #include "host/overlay/overlay_avatar_cache.h"
 #include "host/overlay/voice_overlay.h"
 #include "host/tray/qt_tray_shell.h"
@@ -26,11 +26,13 @@ namespace qorvel::host {
 HostParts::HostParts(channels::Messenger* messenger, HostWindow* window, const QIcon& programIcon,
                      HostEventLog eventLog) {
   windowStyle_ = std::make_unique<WindowStyleHandler>(messenger, window);
-  keyboardHook_ = makeSystemKeyboardHook();
+  // The hook and the monitor come from the device module at their first use.
+  keyboardHook_ = std::make_unique<DeferredKeyboardHook>();
   pushToTalk_ = std::make_unique<PushToTalkHandler>(messenger, keyboardHook_.get());
+  sidetoneMonitor_ = std::make_unique<DeferredSidetoneMonitor>(eventLog);
   aiDenoise_ = std::make_unique<AiDenoiseHandler>(messenger, &RnnoiseCaptureProcessing::instance(),
                                                   std::move(eventLog));
-  sidetone_ = std::make_unique<SidetoneHandler>(messenger, &QtSidetoneMonitor::instance());
+  sidetone_ = std::make_unique<SidetoneHandler>(messenger, sidetoneMonitor_.get());
   micGain_ = std::make_unique<MicGainHandler>(messenger, &MicGainCaptureProcessing::instance());
   activityDetector_ =
       std::make_unique<ProcessActivityDetector>([] { return runningProcessFileNames(); });
@@ -59,7 +61,7 @@ HostParts::~HostParts() {
   activityDetector_.reset();
   micGain_.reset();
   // The monitor's worker ends before its channel goes.
-  QtSidetoneMonitor::instance().stop();
+  sidetoneMonitor_->stop();
   sidetone_.reset();
   aiDenoise_.reset();
   windowStyle_.reset();

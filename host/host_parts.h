@@ -23,6 +23,7 @@ class ProcessActivityDetector;
 class PushToTalkHandler;
 class QtTrayShell;
 class SidetoneHandler;
+class SidetoneMonitor;
 class VoiceOverlay;
 class VoiceOverlayHandler;
 class WindowStyleHandler;
@@ -47,6 +48,7 @@ class HostParts {
   std::unique_ptr<KeyboardHook> keyboardHook_;
   std::unique_ptr<PushToTalkHandler> pushToTalk_;
   std::unique_ptr<AiDenoiseHandler> aiDenoise_;
+  std::unique_ptr<SidetoneMonitor> sidetoneMonitor_;
   std::unique_ptr<SidetoneHandler> sidetone_;
   std::unique_ptr<MicGainHandler> micGain_;
   std::unique_ptr<ProcessActivityDetector> activityDetector_;

@@ -27,8 +27,12 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
   setObjectName(QStringLiteral("ZandrelApp"));
 
   // Every signed-out state leaves the voice room, also the one a failed sign-in publishes.
+  // With no room there is nothing to leave: an idle leave would only sound the leave cue,
+  // at every signed-out start and after every failed sign-in.
   signedOut_ = container.listen(authProvider, [&container](const AuthState& next) {
     if (next.status != AuthStatus::signedOut) return;
+    const VoiceRoomState room = container.read(voiceRoomProvider);
+    if (room.status == VoiceConnectionStatus::idle && !room.channel) return;
     detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
   });
 

@@ -133,6 +133,30 @@ TEST_F(HostProgramTest, ACrashOfTheRunningProgramLeavesAReport) {
   EXPECT_TRUE(text.contains("/app.so\n")) << "the application's code mapping";
 }
 
+TEST_F(HostProgramTest, StartsWithoutTheSoundMediaAndKeyboardLibraries) {
+  env_.insert("QORVEL_BENCH_STARTUP", "1");  // the sign-in screen reports its first paint
+  auto program = start();
+  const qint64 pid = program->processId();
+  QFile err(dir_.filePath("stderr-1.txt"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (!err.isOpen() && !err.open(QIODevice::ReadOnly)) return false;
+        err.seek(0);
+        return err.readAll().contains("qorvel-bench first-frame ");
+      },
+      30000));
+  // Nothing but a sound, a voice join or push-to-talk loads them, also not soon after.
+  QTest::qWait(1000);
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  ASSERT_TRUE(mapped.contains("/app.so\n"));
+  for (const char* library : {"libQt6Multimedia.so", "libpulse.so", "libprotobuf-lite.so", "libxcb-xinput.so",
+                              "/data/media.so", "/data/host_devices.so"})
+    EXPECT_FALSE(mapped.contains(library)) << library;
+  stop(*program);
+}
+
 TEST_F(HostProgramTest, EndsWithCodeOneWhenItCannotKeepToOneInstance) {
   // The runtime folder is a file: neither the lock nor the server can be made there.
   const QString blocked = dir_.filePath("blocked-runtime");

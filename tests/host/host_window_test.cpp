@@ -29,8 +29,8 @@ TEST(AppLibrary, AMissingLibraryIsReportedNotCrashedOn) {
   EXPECT_FALSE(library.errorString().isEmpty());
 }
 
-// The library exports its entry, the channel code and the capture hook (bound to the host's
-// copy); the rest of the application binds inside it.
+// The library exports its entry and the channel code (bound to the host's copy); the rest of
+// the application binds inside it.
 TEST(AppLibrary, TheBuiltLibraryGivesItsEntryAndKeepsItsOwnCodeInside) {
   AppLibrary library;
   ASSERT_TRUE(library.load(QStringLiteral(QORVEL_APP_LIBRARY))) << library.errorString().toStdString();
@@ -38,11 +38,19 @@ TEST(AppLibrary, TheBuiltLibraryGivesItsEntryAndKeepsItsOwnCodeInside) {
   QLibrary exports(QStringLiteral(QORVEL_APP_LIBRARY));
   ASSERT_TRUE(exports.load());
   EXPECT_NE(exports.resolve("_ZN6qorvel8channels13MethodChannelC1EPNS0_9MessengerE7QString"), nullptr);
-  // The capture post-processing hook, so its capture runs what the host installs.
-  EXPECT_NE(exports.resolve("_ZN6qorvel7livekit21capturePostProcessingEv"), nullptr);
-  EXPECT_NE(exports.resolve("_ZN6qorvel7livekit24setCapturePostProcessingEPNS0_17CaptureProcessingE"),
-            nullptr);
   EXPECT_EQ(exports.resolve("_ZNK6qorvel12AppBrandMark10iconLoadedEv"), nullptr);
+}
+
+// The media module, where the engine's capture lives, exports its entry and the capture
+// post-processing hook, so that its capture runs what the host installs; the rest binds inside.
+TEST(AppLibrary, TheMediaModuleGivesItsEntryAndTheCaptureHook) {
+  QLibrary module(QStringLiteral(QORVEL_MEDIA_MODULE));
+  ASSERT_TRUE(module.load()) << module.errorString().toStdString();
+  EXPECT_NE(module.resolve("qorvel_media_module"), nullptr);
+  EXPECT_NE(module.resolve("_ZN6qorvel7livekit21capturePostProcessingEv"), nullptr);
+  EXPECT_NE(module.resolve("_ZN6qorvel7livekit24setCapturePostProcessingEPNS0_17CaptureProcessingE"),
+            nullptr);
+  EXPECT_EQ(module.resolve("_ZN6qorvel9WavPlayer4playERK10QByteArray"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "features/room/voice_cues.h"
 
-#include "core/audio/wav_player.h"
+#include "core/audio/cue_player.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -24,7 +24,7 @@ struct CueState {
   QString folder = QStringLiteral(":/assets/sounds");
   bool ready = false;
   QHash<VoiceCue, QByteArray> sounds;
-  QPointer<WavPlayer> player;
+  QPointer<CuePlayer> player;
   std::optional<VoiceCue> current;
 };
 
@@ -34,12 +34,12 @@ CueState& cueState() {
 }
 
 // Made on first use and kept with the application.
-WavPlayer* sharedPlayer() {
+CuePlayer* sharedPlayer() {
   CueState& state = cueState();
   if (!state.player) {
-    state.player = new WavPlayer(QCoreApplication::instance());
+    state.player = new CuePlayer(QCoreApplication::instance());
     state.player->setVolume(kVolume);
-    QObject::connect(state.player, &WavPlayer::completed, [] { cueState().current.reset(); });
+    QObject::connect(state.player, &CuePlayer::completed, [] { cueState().current.reset(); });
   }
   return state.player;
 }
@@ -113,12 +113,12 @@ QCoro::Task<void> VoiceCues::play(VoiceCue cue, VoiceCuePlayOptions options) {
     if (!state.ready) makeReady();
     const QByteArray bytes = state.sounds.value(cue);
     if (bytes.isEmpty()) co_return;
-    WavPlayer* player = sharedPlayer();
+    CuePlayer* player = sharedPlayer();
     player->stop();
     state.current.reset();
     // Connected before the sound starts, so a very short one cannot be missed.
     std::optional<QCoro::Task<std::optional<std::tuple<>>>> done;
-    if (options.waitUntilDone) done.emplace(qCoro(player, &WavPlayer::completed, kWaitLimit));
+    if (options.waitUntilDone) done.emplace(qCoro(player, &CuePlayer::completed, kWaitLimit));
     if (!player->play(bytes)) co_return;
     state.current = cue;
     if (done) co_await std::move(*done);

@@ -1,6 +1,6 @@
 #include "features/room/voice_cues.h"
 
-#include "core/audio/wav_player.h"
+#include "media/wav_player.h"
 #include "tests/support/await_task.h"
 #include "tests/support/pulse_audio_service.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/media/sound_player.h"
+
 #include <QAudioFormat>
 #include <QBuffer>
 #include <QByteArray>
@@ -21,9 +23,9 @@ struct WavSound {
 // anything else.
 std::optional<WavSound> parseWav(const QByteArray& bytes);
 
-// One player of short WAV sounds on the default output. A new sound cuts the
-// one that is still sounding; the player keeps nothing between sounds.
-class WavPlayer : public QObject {
+// One player of short WAV sounds on the default output, through Qt Multimedia. A new sound
+// cuts the one that is still sounding; the player keeps nothing between sounds.
+class WavPlayer : public QObject, public SoundPlayer {
   Q_OBJECT
 
  public:
@@ -31,13 +33,14 @@ class WavPlayer : public QObject {
   ~WavPlayer() override;
 
   // 0..1, applied to every later sound.
-  void setVolume(double volume);
+  void setVolume(double volume) override;
   double volume() const { return volume_; }
 
   // False when the bytes are no readable WAV or there is no output device.
-  bool play(const QByteArray& wav);
-  void stop();
-  bool playing() const { return sink_ != nullptr; }
+  bool play(const QByteArray& wav) override;
+  void stop() override;
+  bool playing() const override { return sink_ != nullptr; }
+  void setCompletedHandler(std::function<void()> handler) override;
 
  signals:
   // A sound played to its end (a cut one does not complete).
@@ -47,6 +50,7 @@ class WavPlayer : public QObject {
   void _onStateChanged();
 
   double volume_ = 1.0;
+  std::function<void()> completedHandler_;
   std::unique_ptr<QAudioSink> sink_;
   QBuffer buffer_;
   QByteArray samples_;

@@ -1,4 +1,4 @@
-#include "core/audio/wav_player.h"
+#include "media/wav_player.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "core/audio/wav_player.h"
+#include "media/wav_player.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -66,10 +66,18 @@ std::optional<WavSound> parseWav(const QByteArray& bytes) {
   return std::nullopt;
 }
 
-WavPlayer::WavPlayer(QObject* parent) : QObject(parent) {}
+WavPlayer::WavPlayer(QObject* parent) : QObject(parent) {
+  connect(this, &WavPlayer::completed, this, [this] {
+    if (completedHandler_) completedHandler_();
+  });
+}
 
 WavPlayer::~WavPlayer() {
   stop();
+}
+
+void WavPlayer::setCompletedHandler(std::function<void()> handler) {
+  completedHandler_ = std::move(handler);
 }
 
 void WavPlayer::setVolume(double volume) {

@@ -145,13 +145,22 @@ QString scrubSecrets(const QString& text) {
   // A bare JWT: three base64url parts, the header starting {" encoded.
   static const RE jwt(
       QStringLiteral(R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"));
+  // Each pattern runs only on a text that holds its literal part, so most lines run none and
+  // a pattern is compiled at the first line that may need it, not at the first line logged.
+  // Qt's case folding takes the same letters for these as the patterns' (K and the Kelvin sign,
+  // s and the long s).
+  const auto has = [&text](const char* word) {
+    return text.contains(QLatin1StringView(word), Qt::CaseInsensitive);
+  };
   std::vector<Span> spans;
-  addValues(text, header, BareValue::Header, spans);
-  addValues(text, cookie, BareValue::Line, spans);
-  addValues(text, keyed, BareValue::Word, spans);
-  addMatches(text, userinfo, 1, spans);
-  addMatches(text, bearer, 1, spans);
-  addMatches(text, jwt, 0, spans);
+  if (has("authorization")) addValues(text, header, BareValue::Header, spans);
+  if (has("cookie")) addValues(text, cookie, BareValue::Line, spans);
+  if (has("token") || has("passw") || has("secret") || has("key"))
+    addValues(text, keyed, BareValue::Word, spans);
+  if (text.contains(QLatin1StringView("://")) && text.contains(QLatin1Char('@')))
+    addMatches(text, userinfo, 1, spans);
+  if (has("bearer")) addMatches(text, bearer, 1, spans);
+  if (text.contains(QLatin1StringView("eyJ"))) addMatches(text, jwt, 0, spans);
   return redact(text, std::move(spans));
 }
 

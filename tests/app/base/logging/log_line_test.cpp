@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScrubCase{"bearer abc, https://u:pw@h, token=t, eyJhbGciOiJ9.eyJzdWIiOjF9.c2ln",
                   "bearer [redacted], https://u:[redacted]@h, token=[redacted], [redacted]"},
         ScrubCase{"password=a password=b password=c", "password=[redacted] password=[redacted] password=[redacted]"},
+        // Keys in any case, also where a letter's case partner lies outside ASCII (the Kelvin
+        // sign for k, the long s for s).
+        ScrubCase{"PASSWORD=a COOKIE: b", "PASSWORD=[redacted] COOKIE: [redacted]"},
+        ScrubCase{"AUTHORIZATION: BEARER x, then BEARER y.z", "AUTHORIZATION: [redacted], then BEARER [redacted]"},
+        ScrubCase{"HTTPS://u:pw@h", "HTTPS://u:[redacted]@h"},
+        ScrubCase{"to\xE2\x84\xAA" "en=abc", "to\xE2\x84\xAA" "en=[redacted]"},
+        ScrubCase{"pa\xC5\xBFsword=abc", "pa\xC5\xBFsword=[redacted]"},
         // Ordinary words that only contain the keys stay.
         ScrubCase{"tokens: 5, password_reset_sent: true", "tokens: 5, password_reset_sent: true"},
         ScrubCase{"nothing secret here", "nothing secret here"},

@@ -97,6 +97,8 @@ void ChannelsScreen::chooseLayout() {
   for (ChannelList* list : layout_->findChildren<ChannelList*>()) {
     connect(list, &ChannelList::joinRequested, this, [this] { actions_->joinCommunity(); });
     connect(list, &ChannelList::createRequested, this, [this] { actions_->createCommunity(); });
+    connect(list, &ChannelList::channelMenuChosen, this,
+            [this](const QString& code, const Channel& channel) { actions_->runChannelMenuEntry(code, channel); });
     connect(list, &ChannelList::communityMenuChosen, this,
             [this](const QString& code, const QString& communityId) {
               if (const CommunitySummary* community = workspace_->community(communityId))

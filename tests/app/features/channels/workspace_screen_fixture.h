@@ -30,15 +30,19 @@ class WorkspaceScreenFixture : public ::testing::Test {
   void SetUp() override {
     applyAppTheme(AppTheme::dark());
     const QString base = server.origin() + QStringLiteral("/api/v1");
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
+    std::vector<state::Override> overrides{
         fetch.override(),
         scratch.override(),
         activeAnnouncementsProvider.overrideWithValue({}),
         updateCheckProvider.overrideWithValue(std::nullopt),
         apiClientProvider.overrideWithValue(std::make_shared<ApiClient>(
             [] { return std::optional<QString>(QStringLiteral("t")); }, [](const QString&) {}, base)),
-    });
+    };
+    for (auto& extra : extraOverrides()) overrides.push_back(std::move(extra));
+    container = std::make_unique<state::Container>(std::move(overrides));
   }
+  // More overrides for a suite of its own (the signed-in user, the image picker).
+  virtual std::vector<state::Override> extraOverrides() { return {}; }
   void TearDown() override {
     screen.reset();
     container.reset();

@@ -28,7 +28,9 @@ namespace {
 
 using State = MessengerLink::State;
 
+// Dropped once the link is being torn down (no context left).
 void post(const std::shared_ptr<State>& state, std::function<void()> work) {
+  if (!state->context) return;
   QMetaObject::invokeMethod(state->context.get(), std::move(work), Qt::QueuedConnection);
 }
 
@@ -89,7 +91,13 @@ MessengerLink::MessengerLink() : state_(std::make_shared<State>()) {
   state_->ends[1] = std::make_unique<LinkEnd>(state_, 1);
 }
 
-MessengerLink::~MessengerLink() = default;
+MessengerLink::~MessengerLink() {
+  // Queued calls and replies die first, while both ends still stand: a caller
+  // awaiting one fails at once (and may still use its end, whose sends are then
+  // dropped), instead of on an event loop that may never run again.
+  std::unique_ptr<QObject> context = std::move(state_->context);
+  context.reset();
+}
 
 Messenger* MessengerLink::host() const {
   return state_->ends[0].get();

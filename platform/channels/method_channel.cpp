@@ -1,8 +1,5 @@
 #include "platform/channels/method_channel.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <optional>
 #include <utility>
 
@@ -11,6 +8,14 @@ namespace qorvel::channels {
 struct ReplyAwaiter::Slot {
   std::optional<MethodReply> reply;
   std::coroutine_handle<> waiting;
+  bool suspending = false;  // inside await_suspend: an answer there must not resume
+
+  void finish(MethodReply answer) {
+    if (!waiting) return;
+    reply = std::move(answer);
+    const std::coroutine_handle<> resumed = std::exchange(waiting, {});
+    if (!suspending) resumed.resume();
+  }
 };
 
 ReplyAwaiter::ReplyAwaiter(Messenger* messenger, QString channel, MethodCall call)
@@ -19,34 +24,30 @@ ReplyAwaiter::ReplyAwaiter(Messenger* messenger, QString channel, MethodCall cal
       call_(std::move(call)),
       slot_(std::make_shared<Slot>()) {}
 
-void ReplyAwaiter::await_suspend(std::coroutine_handle<> waiting) {
+bool ReplyAwaiter::await_suspend(std::coroutine_handle<> waiting) {
   slot_->waiting = waiting;
-  // Every copy of the reply handler shares one guard. When the last copy goes
-  // without having replied (the link went away with the call), the caller gets
-  // the "missing host" failure instead of waiting for good; later, on the event
-  // loop, as the link may be half torn down right then.
-  struct Guard {
-    std::weak_ptr<Slot> slot;
-    ~Guard() {
-      const auto locked = slot.lock();
-      if (!locked || !locked->waiting) return;
-      QTimer::singleShot(0, QCoreApplication::instance(), [weak = slot] {
-        const auto slot = weak.lock();
-        if (!slot || !slot->waiting) return;
-        slot->reply = MethodReply::missingHandler();
-        std::exchange(slot->waiting, {}).resume();
-      });
-    }
-  };
-  // The slot dies with the awaiting frame; a late reply then finds nobody.
-  auto guard = std::make_shared<Guard>();
-  guard->slot = slot_;
-  messenger_->send(channel_, std::move(call_), [guard](MethodReply reply) {
-    const auto slot = guard->slot.lock();
-    if (!slot || !slot->waiting) return;
-    slot->reply = std::move(reply);
-    std::exchange(slot->waiting, {}).resume();
-  });
+  slot_->suspending = true;
+  {
+    // Every copy of the reply handler shares one guard. When the last copy goes
+    // without having replied (the link went away with the call, or was gone
+    // already), the caller gets the "missing host" failure right then, instead
+    // of waiting for good.
+    struct Guard {
+      std::weak_ptr<Slot> slot;
+      ~Guard() {
+        if (const auto locked = slot.lock()) locked->finish(MethodReply::missingHandler());
+      }
+    };
+    // The slot dies with the awaiting frame; a late reply then finds nobody.
+    auto guard = std::make_shared<Guard>();
+    guard->slot = slot_;
+    messenger_->send(channel_, std::move(call_), [guard](MethodReply reply) {
+      if (const auto slot = guard->slot.lock()) slot->finish(std::move(reply));
+    });
+  }
+  slot_->suspending = false;
+  // Answered already (a dead link drops the call inside send): go on without suspending.
+  return !slot_->reply.has_value();
 }
 
 MethodReply ReplyAwaiter::await_resume() {

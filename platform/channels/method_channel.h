@@ -21,8 +21,8 @@ class MethodChannel {
   Messenger* messenger() const { return messenger_; }
 
   // Resolves with the reply's value; throws ChannelError, NotImplementedError
-  // or MissingHostError (also when the link goes away before the reply). Safe
-  // to drop the task or the channel while waiting.
+  // or MissingHostError (also when the link goes away before the reply: then at
+  // once, from the link's teardown). Safe to drop the task or the channel while waiting.
   QCoro::Task<Value> invoke(QString method, Value arguments = {}) const;
   // Sends without awaiting; onReply may be empty.
   void invokeMethod(QString method, Value arguments = {}, ReplyHandler onReply = {}) const;
@@ -41,7 +41,7 @@ class ReplyAwaiter {
   ReplyAwaiter(Messenger* messenger, QString channel, MethodCall call);
 
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiting);
+  bool await_suspend(std::coroutine_handle<> waiting);
   MethodReply await_resume();
 
  private:

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace qorvel {
 
 class WindowManager;
@@ -23,6 +25,9 @@ class DesktopShellController {
  private:
   channels::Messenger* messenger_;
   WindowManager* windowManager_;
+  // Expires with the controller: a reply (or the link's end) that comes after it
+  // finds nothing to act on, and the window manager may be gone too.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace qorvel

@@ -205,9 +205,32 @@ TEST(MessengerLink, AnAwaitedCallFailsAsMissingHostWhenTheLinkGoesFirst) {
     if (when != When::beforeDelivery) QCoreApplication::processEvents();
     link.reset();
     held.reset();
+    // At once: no event loop needs to run again (at exit none does).
+    EXPECT_EQ(outcome, QStringLiteral("missing host")) << int(when);
     drainEvents();
     EXPECT_EQ(outcome, QStringLiteral("missing host")) << int(when);
   }
+}
+
+TEST(MessengerLink, ACallerWokenByTheLinksTeardownThatCallsAgainFailsAtOnceToo) {
+  auto link = std::make_unique<MessengerLink>();
+  MethodChannel(link->host(), "c")
+      .setMethodCallHandler([](const MethodCall&, std::unique_ptr<MethodResult> r) { r->success(); });
+  QStringList outcomes;
+  auto calls = [](MethodChannel channel, QStringList& out) -> QCoro::Task<void> {
+    for (int i = 0; i < 2; ++i) {
+      try {
+        co_await channel.invoke("m");
+        out << QStringLiteral("value");
+      } catch (const MissingHostError&) {
+        out << QStringLiteral("missing host");
+      }
+    }
+  }(MethodChannel(link->app(), "c"), outcomes);
+  link.reset();
+  EXPECT_EQ(outcomes, (QStringList{"missing host", "missing host"}));
+  drainEvents();
+  EXPECT_EQ(outcomes, (QStringList{"missing host", "missing host"}));
 }
 
 }  // namespace

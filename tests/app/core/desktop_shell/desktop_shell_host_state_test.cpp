@@ -175,5 +175,35 @@ TEST_F(CloseFlow, TrayRequestIgnoresFailuresAndTheHandlerGoesWithTheState) {
   EXPECT_FALSE(windowManager.listener);
 }
 
+TEST_F(CloseFlow, AHostFailureArrivingAfterTheStateWentTouchesNoWindow) {
+  // The host holds the call, the state goes, then the host fails it: the
+  // fallback (minimise, or close the window) must not run for a state that is gone.
+  struct Case {
+    CloseAction action;
+    QString heldMethod;
+  };
+  for (const Case& c : {Case{CloseAction::hideToTray, shell::kEnsureTray}, Case{CloseAction::quit, shell::kQuit}}) {
+    const std::string what = c.heldMethod.toStdString();
+    std::unique_ptr<channels::MethodResult> held;
+    link.host()->setHandler(shell::kChannel, [&](const channels::MethodCall& call,
+                                                 std::unique_ptr<channels::MethodResult> r) {
+      if (call.method == c.heldMethod)
+        held = std::move(r);
+      else
+        r->success(true);
+    });
+    makeState();
+    hostRequestsClose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.open; }));
+    dialog.answer(CloseDialogResult{c.action, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held != nullptr; })) << what;
+    state.reset();
+    held->error("failed", "no tray");
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(windowManager.calls.isEmpty()) << what << windowManager.calls.join(' ').toStdString();
+    link.host()->setHandler(shell::kChannel, {});
+  }
+}
+
 }  // namespace
 }  // namespace qorvel

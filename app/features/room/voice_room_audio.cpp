@@ -137,10 +137,10 @@ QCoro::Task<void> VoiceRoomController::toggleMicrophone() {
   try {
     co_await local->setMicrophoneEnabled(
         target, target ? std::optional(_audioCaptureOptions()) : std::nullopt);
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
     if (target) {
       co_await _applyAiDenoise();
-      if (!_current(generation, alive)) co_return;
+      if (!_current(this, generation, alive)) co_return;
     }
     _syncRoom();
     detached(_ensureLocalSpeakingMeter(), "speaking meter");
@@ -150,7 +150,7 @@ QCoro::Task<void> VoiceRoomController::toggleMicrophone() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && _current(generation, alive))
+  if (failure && _current(this, generation, alive))
     _setMicrophoneError(QStringLiteral("无法切换麦克风："), failure);
 }
 
@@ -163,7 +163,7 @@ QCoro::Task<void> VoiceRoomController::toggleDeafen() {
     if (room_) {
       if (const auto local = room_->localParticipant()) {
         co_await local->setMicrophoneEnabled(false);
-        if (!_current(generation, alive)) co_return;
+        if (!_current(this, generation, alive)) co_return;
       }
     }
     _syncRoom();
@@ -222,7 +222,7 @@ QCoro::Task<void> VoiceRoomController::setAudioProcessing(NoiseSuppressionMode n
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && _current(generation, alive))
+  if (failure && _current(this, generation, alive))
     _setMicrophoneError(QStringLiteral("无法应用音频处理设置："), failure);
 }
 
@@ -254,13 +254,13 @@ QCoro::Task<void> VoiceRoomController::setParticipantVolume(QString identity, do
       auto remote = std::dynamic_pointer_cast<livekit::RemoteTrackPublication>(pub);
       if (!remote) continue;
       co_await _applyPublicationAudio(identity, remote);
-      if (!_current(generation, alive)) co_return;
+      if (!_current(this, generation, alive)) co_return;
     }
     _syncRoom();
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && _current(generation, alive))
+  if (failure && _current(this, generation, alive))
     _setMicrophoneError(QStringLiteral("无法调节成员音量："), failure);
 }
 
@@ -370,7 +370,7 @@ QCoro::Task<bool> VoiceRoomController::_selectDevice(livekit::MediaDevice device
   } catch (...) {
     failed = true;
   }
-  if (!_current(generation, alive)) co_return false;
+  if (!_current(this, generation, alive)) co_return false;
   if (failed) {
     _write(
         {.error = input ? QStringLiteral("无法切换输入设备") : QStringLiteral("无法切换输出设备")});
@@ -511,7 +511,7 @@ QCoro::Task<void> VoiceRoomController::_applyPttRequests() {
     try {
       co_await local->setMicrophoneEnabled(
           open, open ? std::optional(_audioCaptureOptions()) : std::nullopt);
-      if (!_current(generation, alive)) break;
+      if (!_current(this, generation, alive)) break;
       _write({.pttActive = open, .clearError = true});
       _syncRoom();
       detached(_syncSidetone(), "sidetone sync");
@@ -519,7 +519,7 @@ QCoro::Task<void> VoiceRoomController::_applyPttRequests() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!_current(generation, alive)) break;
+    if (!_current(this, generation, alive)) break;
     if (failure) {
       pttTarget_ = false;
       _write({.pttActive = false});

@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
+#include <utility>
 
 namespace qorvel {
 
@@ -57,21 +59,43 @@ bool joinAllowed(const Channel& channel) {
 }
 
 // Waits for the task, but no longer than the limit; the task runs on either way.
+// Both ends wake the waiter directly: a wake-up left to a later turn of the event
+// loop never comes at exit, leaving the waiter suspended for good.
 QCoro::Task<void> awaitAtMost(QCoro::Task<void> task, std::chrono::milliseconds limit) {
-  auto wake = std::make_shared<QTimer>();
-  wake->setSingleShot(true);
-  wake->start(limit);
+  struct Wait {
+    QTimer limit;
+    std::coroutine_handle<> waiting;
+    bool ended = false;
+
+    void end() {
+      if (ended) return;
+      ended = true;
+      limit.stop();
+      if (waiting) std::exchange(waiting, {}).resume();
+    }
+    // Awaited through a plain pointer: GCC copies an awaited lvalue.
+    struct Awaiter {
+      Wait* wait;
+      bool await_ready() const noexcept { return wait->ended; }
+      void await_suspend(std::coroutine_handle<> h) const noexcept { wait->waiting = h; }
+      void await_resume() const noexcept {}
+    };
+    Awaiter operator co_await() { return {this}; }
+  };
+  const auto wait = std::make_shared<Wait>();
+  wait->limit.setSingleShot(true);
+  QObject::connect(&wait->limit, &QTimer::timeout, [w = wait.get()] { w->end(); });
+  wait->limit.start(limit);
   detached(
-      [](QCoro::Task<void> t, std::shared_ptr<QTimer> timer) -> QCoro::Task<void> {
+      [](QCoro::Task<void> t, std::shared_ptr<Wait> w) -> QCoro::Task<void> {
         try {
           co_await std::move(t);
         } catch (...) {
         }
-        if (timer->isActive()) timer->start(0);
-      }(std::move(task), wake),
+        w->end();
+      }(std::move(task), wait),
       "bounded wait");
-  if (wake->isActive()) co_await *wake;
-  wake->stop();
+  co_await *wait;
 }
 
 livekit::RoomOptions roomOptionsFor(const VoiceRoomState& s) {
@@ -190,8 +214,9 @@ std::shared_ptr<VoiceHost> VoiceRoomController::_host() {
   return voiceHost_;
 }
 
-bool VoiceRoomController::_current(quint64 generation, const std::weak_ptr<void>& alive) const {
-  return !alive.expired() && generation == generation_;
+bool VoiceRoomController::_current(const VoiceRoomController* self, quint64 generation,
+                                   const std::weak_ptr<void>& alive) {
+  return !alive.expired() && generation == self->generation_;
 }
 
 void VoiceRoomController::_write(const VoiceRoomState::Changes& changes) {
@@ -235,7 +260,7 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
 
   const quint64 generation = ++generation_;
   co_await _closeRoom();
-  if (!_current(generation, alive)) co_return;
+  if (!_current(this, generation, alive)) co_return;
 
   {
     const VoiceRoomState& s = state();
@@ -259,11 +284,11 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
         api->liveKitCredentials(channel.id, password_);
     const QList<ChatMessage> initialMessages = co_await std::move(messagesRequest);
     const LiveKitCredentials credentials = co_await std::move(credentialsRequest);
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
 
     auto engine = _engine();
     std::shared_ptr<Room> room = co_await engine->createRoom(roomOptionsFor(state()));
-    if (!_current(generation, alive)) {
+    if (!_current(this, generation, alive)) {
       co_await _discardRoom(room);
       co_return;
     }
@@ -271,24 +296,24 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
     _listenToRoom(room, generation);
 
     co_await room->connect(credentials.url, credentials.token);
-    if (!_current(generation, alive)) {
+    if (!_current(this, generation, alive)) {
       co_await _discardRoom(room);
       co_return;
     }
     qCInfo(lcVoice) << "room connected for channel" << channel.id;
 
     co_await _applyAiDenoise();
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
 
     const QList<livekit::MediaDevice> inputs = co_await engine->audioInputDevices();
     const QList<livekit::MediaDevice> outputs = co_await engine->audioOutputDevices();
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
     const UserPreferences p = ref().read(userPreferencesProvider);
     const auto input = deviceWithId(inputs, p.audioInputId);
     const auto output = deviceWithId(outputs, p.audioOutputId);
     if (input) co_await room->selectAudioInput(*input);
     if (output) co_await room->selectAudioOutput(*output);
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
 
     _write({.status = Status::connected,
             .messages = initialMessages,
@@ -300,20 +325,20 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
 
     _syncRoom();
     co_await _applyAllRemoteAudio();
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
     co_await _configurePttHook();
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
     _startSpeakingPoll();
     _startRttPoll();
     co_await _bindVoiceChatRealtime(channel.id);
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
 
     if (state().transmissionMode == TransmissionMode::toggle && !state().deafened) {
       std::exception_ptr micFailure;
       try {
         if (auto local = room->localParticipant()) {
           co_await local->setMicrophoneEnabled(true, _audioCaptureOptions());
-          if (!_current(generation, alive)) co_return;
+          if (!_current(this, generation, alive)) co_return;
           _syncRoom();
           detached(_ensureLocalSpeakingMeter(), "speaking meter");
           detached(_applyMicGain(), "microphone gain");
@@ -322,7 +347,7 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
         micFailure = std::current_exception();
       }
       if (micFailure) {
-        if (!_current(generation, alive)) co_return;
+        if (!_current(this, generation, alive)) co_return;
         qCWarning(lcVoice) << "first microphone failed:" << deviceFailureDetail(micFailure);
         _write(
             {.error = QStringLiteral("麦克风权限被拒绝或设备不可用：") + failureText(micFailure)});
@@ -331,16 +356,16 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
 
     auto host = _host();
     co_await host->unlockCues();
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
     detached(host->playCue(VoiceCue::join, false), "join cue");
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure || !_current(generation, alive)) co_return;
+  if (!failure || !_current(this, generation, alive)) co_return;
   qCWarning(lcVoice) << "voice connect failed:" << failureText(failure);
   co_await _closeRoom();
   // A newer connect or leave may have started during the teardown.
-  if (!_current(generation, alive)) co_return;
+  if (!_current(this, generation, alive)) co_return;
   _write({.status = Status::error, .error = failureText(failure)});
 }
 
@@ -365,16 +390,16 @@ QCoro::Task<void> VoiceRoomController::leave() {
   qCInfo(lcVoice) << "leaving the voice room";
 
   co_await awaitAtMost(_host()->playCue(VoiceCue::leave, true), kLeaveCueLimit);
-  if (!_current(generation, alive)) co_return;
+  if (!_current(this, generation, alive)) co_return;
   co_await _closeRoom();
-  if (!_current(generation, alive)) co_return;
+  if (!_current(this, generation, alive)) co_return;
   if (s.screenSharing && s.channel) {
     try {
       co_await _api()->releaseScreenShare(s.channel->id);
     } catch (...) {
       // Best effort: the claim runs out on its own.
     }
-    if (!_current(generation, alive)) co_return;
+    if (!_current(this, generation, alive)) co_return;
   }
   password_.reset();
 
@@ -515,7 +540,7 @@ QCoro::Task<void> VoiceRoomController::_handleDisconnect(quint64 generation,
   const auto alive = lifetime();
   qCInfo(lcVoice) << "room disconnected:" << livekit::disconnectReasonName(reason);
   const bool moved = co_await _beginForcedMove(moveTicket_);
-  if (moved || !_current(generation, alive)) co_return;
+  if (moved || !_current(this, generation, alive)) co_return;
   _write({.status = Status::disconnected,
           .error = QStringLiteral("连接已断开：") + livekit::disconnectReasonName(reason)});
 }

@@ -103,7 +103,9 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   std::shared_ptr<ApiClient> _api();
   std::shared_ptr<livekit::MediaEngine> _engine();
   std::shared_ptr<VoiceHost> _host();
-  bool _current(quint64 generation, const std::weak_ptr<void>& alive) const;
+  // Static, so a check made after the controller is gone calls nothing on it.
+  static bool _current(const VoiceRoomController* self, quint64 generation,
+                       const std::weak_ptr<void>& alive);
   void _write(const VoiceRoomState::Changes& changes);
   void _dispose();
   QCoro::Task<void> _closeRoom();

@@ -3,14 +3,16 @@
 #include "core/audio/cue_player.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
-#include <QCoroTimer>
 #include <QFile>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
+#include <coroutine>
+#include <optional>
+#include <utility>
 
 namespace qorvel {
 namespace {
@@ -43,6 +45,53 @@ CuePlayer* sharedPlayer() {
   }
   return state.player;
 }
+
+// Wakes the cue's caller when the player's sound has played to its end, after
+// the limit, or when the player goes (at exit, when no timer fires again),
+// whichever comes first. Armed before the sound starts, so a very short one
+// cannot be missed.
+class PlayerWait {
+ public:
+  PlayerWait(CuePlayer* player, std::chrono::milliseconds limit) {
+    const auto end = [this] { _end(); };
+    completed_ = QObject::connect(player, &CuePlayer::completed, end);
+    destroyed_ = QObject::connect(player, &QObject::destroyed, end);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, end);
+    timer_.start(limit);
+  }
+  ~PlayerWait() { _disarm(); }
+  PlayerWait(const PlayerWait&) = delete;
+  PlayerWait& operator=(const PlayerWait&) = delete;
+
+  // Awaited through a plain pointer: GCC copies an awaited lvalue.
+  struct Awaiter {
+    PlayerWait* wait;
+    bool await_ready() const noexcept { return wait->ended_; }
+    void await_suspend(std::coroutine_handle<> waiting) const noexcept { wait->waiting_ = waiting; }
+    void await_resume() const noexcept {}
+  };
+  Awaiter operator co_await() { return {this}; }
+
+ private:
+  void _disarm() {
+    QObject::disconnect(completed_);
+    QObject::disconnect(destroyed_);
+    timer_.stop();
+  }
+  void _end() {
+    if (ended_) return;
+    ended_ = true;
+    _disarm();
+    if (waiting_) std::exchange(waiting_, {}).resume();
+  }
+
+  QMetaObject::Connection completed_;
+  QMetaObject::Connection destroyed_;
+  QTimer timer_;
+  bool ended_ = false;
+  std::coroutine_handle<> waiting_;
+};
 
 using Loaded = std::array<QByteArray, kCues.size()>;
 
@@ -106,22 +155,26 @@ std::optional<VoiceCue> VoiceCues::sounding() {
 QCoro::Task<void> VoiceCues::play(VoiceCue cue, VoiceCuePlayOptions options) {
   try {
     CueState& state = cueState();
-    // The first cue starts the audio back-end, which connects to the sound server
-    // on this thread; the screen that comes with it (the sign-in screen after the
-    // start-up leave) paints first.
-    if (!state.player) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!state.player) {
+      // The first cue starts the audio back-end, which connects to the sound server
+      // on this thread; the screen that comes with it (the sign-in screen after the
+      // start-up leave) paints first.
+      const QPointer<CuePlayer> made = sharedPlayer();
+      PlayerWait painted(made, std::chrono::milliseconds(0));
+      co_await painted;
+      if (!made) co_return;  // gone with the application
+    }
     if (!state.ready) makeReady();
     const QByteArray bytes = state.sounds.value(cue);
     if (bytes.isEmpty()) co_return;
     CuePlayer* player = sharedPlayer();
     player->stop();
     state.current.reset();
-    // Connected before the sound starts, so a very short one cannot be missed.
-    std::optional<QCoro::Task<std::optional<std::tuple<>>>> done;
-    if (options.waitUntilDone) done.emplace(qCoro(player, &CuePlayer::completed, kWaitLimit));
+    std::optional<PlayerWait> done;
+    if (options.waitUntilDone) done.emplace(player, kWaitLimit);
     if (!player->play(bytes)) co_return;
     state.current = cue;
-    if (done) co_await std::move(*done);
+    if (done) co_await *done;
   } catch (...) {
     // A cue is never worth a failure.
   }

@@ -1,9 +1,12 @@
 #include "features/room/voice_cues.h"
 
+#include "core/audio/cue_player.h"
 #include "media/wav_player.h"
 #include "tests/support/await_task.h"
 #include "tests/support/pulse_audio_service.h"
 
+#include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -137,6 +140,28 @@ TEST_F(VoiceCuesTest, WaitingNeverLastsMuchBeyond800Milliseconds) {
   EXPECT_GE(clock.elapsed(), 700);
   // The wait ended on its limit: the three-second cue is still sounding.
   EXPECT_EQ(VoiceCues::sounding(), VoiceCue::leave);
+}
+
+TEST_F(VoiceCuesTest, AWaitForTheEndReturnsAtOnceWhenThePlayerGoes) {
+  // As at exit: the shared player goes with the application, and no timer fires again.
+  writeCues(3.0);
+  VoiceCues::setAssetFolder(folder.path());
+  bool returned = false;
+  [](bool& done) -> QCoro::Task<void> {
+    co_await VoiceCues::play(VoiceCue::leave, {.waitUntilDone = true});
+    done = true;
+  }(returned);
+  ASSERT_TRUE(QTest::qWaitFor([] { return VoiceCues::sounding() == VoiceCue::leave; }, 2000));
+  const QList<CuePlayer*> players =
+      QCoreApplication::instance()->findChildren<CuePlayer*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(players.size(), 1);
+  EXPECT_FALSE(returned);
+  delete players.first();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(VoiceCues::sounding(), std::nullopt);
+  // The next cue gets a new player.
+  awaitTask(VoiceCues::play(VoiceCue::join));
+  EXPECT_EQ(VoiceCues::sounding(), VoiceCue::join);
 }
 
 TEST_F(VoiceCuesTest, AFailedLoadIsTriedAgainAtTheNextPlay) {

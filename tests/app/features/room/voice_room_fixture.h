@@ -12,6 +12,7 @@
 #include "tests/support/recording_host.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,10 +38,15 @@ class RecordingVoiceHost : public VoiceHost {
     static const char* const names[] = {"join",   "leave",    "micOn",
                                         "micOff", "deafenOn", "deafenOff"};
     cues << QString::fromLatin1(names[static_cast<int>(cue)]) + (waitUntilDone ? "!" : "");
-    if (hangCues) co_await QCoro::sleepFor(std::chrono::hours(1));
+    if (hangCues) co_await qCoro(&cueGate_, &QObject::objectNameChanged);
   }
+  // Ends every cue still hanging, so none is left waiting at exit.
+  void releaseCues() { cueGate_.setObjectName(cueGate_.objectName() + QLatin1Char('+')); }
   QStringList cues;
   bool hangCues = false;
+
+ private:
+  QObject cueGate_;
 };
 
 // A voice controller on the simulated media engine, a fake REST server and a
@@ -70,6 +76,7 @@ class VoiceRoomFixture : public ::testing::Test {
     });
   }
   void TearDown() override {
+    voiceHost->releaseCues();
     engine->control().releaseAll();
     container.reset();
     // The teardown runs on after the controller is gone; the host must outlive it.

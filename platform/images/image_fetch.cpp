@@ -57,7 +57,10 @@ QCoro::Task<QByteArray> fetchImageBytes(QNetworkAccessManager* network, QUrl url
                    [raw, maxBytes](qint64 received, qint64) {
                      if (received > maxBytes) raw->abort();
                    });
-  co_await qCoro(raw).waitForFinished();
+  // Awaited on the reply itself, which wakes straight from its finish (also the one
+  // an abort gives when the manager goes); waitForFinished() would wake through a
+  // queued event that dies with the reply.
+  if (!raw->isFinished()) co_await raw;
   const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (raw->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
     co_return QByteArray();

@@ -7,10 +7,13 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QtConcurrent>
+
+#include <coroutine>
+#include <utility>
 
 namespace qorvel {
 
@@ -27,6 +30,53 @@ QString cacheKey(QUrl url, QSize size, ImageFit fit) {
          url.toString(QUrl::FullyEncoded);
 }
 
+// The outcome of a download someone else runs: the picture settled for `key`, or
+// none when the loader goes first. Connected directly and armed at once: a queued
+// wake-up (as QCoro's signal awaiter sends) dies with the loader, leaving the
+// waiter suspended for good.
+class SettledWait {
+ public:
+  SettledWait(ImageLoader* loader, QString key) : key_(std::move(key)) {
+    settled_ = QObject::connect(loader, &ImageLoader::settled,
+                                [this](const QString& settledKey, const QImage& image) {
+                                  if (settledKey == key_) _end(image);
+                                });
+    destroyed_ = QObject::connect(loader, &QObject::destroyed, [this] { _end(QImage()); });
+  }
+  ~SettledWait() { _disarm(); }
+  SettledWait(const SettledWait&) = delete;
+  SettledWait& operator=(const SettledWait&) = delete;
+
+  // Awaited through a plain pointer: GCC copies an awaited lvalue.
+  struct Awaiter {
+    SettledWait* wait;
+    bool await_ready() const noexcept { return wait->ended_; }
+    void await_suspend(std::coroutine_handle<> waiting) const noexcept { wait->waiting_ = waiting; }
+    QImage await_resume() const { return std::move(wait->image_); }
+  };
+  Awaiter operator co_await() { return {this}; }
+
+ private:
+  void _disarm() {
+    QObject::disconnect(settled_);
+    QObject::disconnect(destroyed_);
+  }
+  void _end(const QImage& image) {
+    if (ended_) return;
+    ended_ = true;
+    image_ = image;
+    _disarm();
+    if (waiting_) std::exchange(waiting_, {}).resume();
+  }
+
+  QString key_;
+  QMetaObject::Connection settled_;
+  QMetaObject::Connection destroyed_;
+  QImage image_;
+  bool ended_ = false;
+  std::coroutine_handle<> waiting_;
+};
+
 }  // namespace
 
 ImageLoader::ImageLoader(qsizetype cacheBytes, QObject* parent)
@@ -35,7 +85,12 @@ ImageLoader::ImageLoader(qsizetype cacheBytes, QObject* parent)
       maxDownloadBytes_(kMaxSourceFileBytes),
       cache_(cacheBytes) {}
 
-ImageLoader::~ImageLoader() = default;
+ImageLoader::~ImageLoader() {
+  // Deleting the manager would delete its replies without a finish, leaving their
+  // loads (and whoever waits for the same picture) suspended for good: they end
+  // here with no picture instead.
+  for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>()) reply->abort();
+}
 
 ImageLoader* ImageLoader::shared() {
   static QPointer<ImageLoader> instance;
@@ -59,15 +114,14 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
   const QString key = cacheKey(url, size, fit);
   if (const QImage* hit = cache_.object(key)) co_return *hit;
 
-  QPointer<ImageLoader> self(this);
   if (pending_.contains(key)) {
     // Someone is already fetching this picture: wait for its outcome.
-    while (self) {
-      const auto [settledKey, image] = co_await qCoro(this, &ImageLoader::settled);
-      if (settledKey == key) co_return image;
-    }
-    co_return QImage();
+    SettledWait outcome(this, key);
+    const QImage image = co_await outcome;
+    co_return image;
   }
+
+  QPointer<ImageLoader> self(this);
 
   pending_.insert(key);
   QImage image;

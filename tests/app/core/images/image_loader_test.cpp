@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "tests/app/support/task_result.h"
@@ -136,6 +137,23 @@ TEST_F(ImageLoaderTest, DownloadsPastTheBoundAreGivenUpEarly) {
   server.on("GET", "/unannounced", slow.withoutLength());
   for (const char* path : {"/announced", "/unannounced"})
     EXPECT_TRUE(load(server.url(QString::fromLatin1(path))).isNull()) << path;
+}
+
+TEST_F(ImageLoaderTest, LoadsStillRunningWhenTheLoaderGoesEndAtOnceWithNoPicture) {
+  test::ScriptedReply stalled = test::ScriptedReply::raw(200, "");
+  stalled.hang = true;
+  server.on("GET", "/hang.png", stalled);
+  auto doomed = std::make_unique<ImageLoader>();
+  const QUrl url = server.url(QStringLiteral("/hang.png"));
+  std::optional<QImage> fetching, sharing;
+  test::storeResult(doomed->load(url, {16, 16}), &fetching);
+  test::storeResult(doomed->load(url, {16, 16}), &sharing);  // waits for the same download
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+  doomed.reset();
+  // Without another turn of the event loop: at exit there is none.
+  ASSERT_TRUE(fetching && sharing);
+  EXPECT_TRUE(fetching->isNull());
+  EXPECT_TRUE(sharing->isNull());
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(HostProgramTest, ACrashOfTheRunningProgramLeavesAReport) {
   EXPECT_TRUE(text.contains("/app.so\n")) << "the application's code mapping";
 }
 
-TEST_F(HostProgramTest, StartsWithoutTheSoundMediaAndKeyboardLibraries) {
+TEST_F(HostProgramTest, TheFirstScreenLoadsNoSoundMediaOrKeyboardLibraryAndStartsNoThreadPool) {
   env_.insert("QORVEL_BENCH_STARTUP", "1");  // the sign-in screen reports its first paint
   auto program = start();
   const qint64 pid = program->processId();
@@ -154,6 +154,12 @@ TEST_F(HostProgramTest, StartsWithoutTheSoundMediaAndKeyboardLibraries) {
   for (const char* library : {"libQt6Multimedia.so", "libpulse.so", "libprotobuf-lite.so", "libxcb-xinput.so",
                               "/data/media.so", "/data/host_devices.so"})
     EXPECT_FALSE(mapped.contains(library)) << library;
+  // Pool threads start for long translucent fills (and any early background job) and idle on for 30 s.
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + "/" + task + "/comm");
+    if (comm.open(QIODevice::ReadOnly)) EXPECT_FALSE(comm.readAll().startsWith("Thread (pooled)")) << task.toStdString();
+  }
   stop(*program);
 }
 

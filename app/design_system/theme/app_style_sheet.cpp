@@ -39,10 +39,10 @@ QFrame[card="true"] {
   background-color: {card}; border: 1px solid {line}; border-radius: 8px;
 }
 QFrame[divider="true"] {
-  background-color: {line}; border: 0px; min-height: 1px; max-height: 1px;
+  background-color: {divider}; border: 0px; min-height: 1px; max-height: 1px;
 }
 QFrame[divider="vertical"] {
-  background-color: {line}; border: 0px; min-width: 1px; max-width: 1px;
+  background-color: {divider}; border: 0px; min-width: 1px; max-width: 1px;
 }
 
 QPushButton {
@@ -198,6 +198,8 @@ QString buildAppStyleSheet(const AppTheme& t) {
       {"inverseSurface", c.inverseSurface},
       {"onInverseSurface", c.onInverseSurface},
       {"line", t.line},
+      // Opaque: a translucent line a window high wakes the painter's thread pool.
+      {"divider", blendedOver(t.line, c.surface)},
       {"rail", t.surfaces.rail},
       {"sidebar", t.surfaces.sidebar},
       {"chrome", t.surfaces.chrome},
@@ -221,8 +223,9 @@ QString buildAppStyleSheet(const AppTheme& t) {
       {"onSurfacePressed", withAlpha(c.onSurface, 0.12)},
       {"disabledBg", withAlpha(c.onSurface, 0.12)},
       {"disabledFg", withAlpha(c.onSurface, 0.38)},
-      {"scrollHandle", withAlpha(c.onSurface, t.isDark() ? 0.22 : 0.26)},
-      {"scrollHandleHover", withAlpha(c.onSurface, 0.4)},
+      // Opaque like the divider: a long translucent handle would wake the painter's pool too.
+      {"scrollHandle", blendedOver(withAlpha(c.onSurface, t.isDark() ? 0.22 : 0.26), c.surface)},
+      {"scrollHandleHover", blendedOver(withAlpha(c.onSurface, 0.4), c.surface)},
   };
   QString sheet = QString::fromUtf8(kTemplate);
   for (const auto& [name, color] : tokens) {

@@ -57,7 +57,8 @@ class AppTextFieldBox : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
 
     const qreal borderWidth = focused ? 1.5 : 1.0;
-    const QColor border = failed ? c.error : focused ? c.primary : c.line;
+    // Opaque, so the rounded outline's many spans are filled inline, not by the painter's pool.
+    const QColor border = failed ? c.error : focused ? c.primary : blendedOver(c.line, c.surfaceContainerHigh);
     const qreal inset = borderWidth / 2;
     p.setPen(QPen(border, borderWidth));
     p.setBrush(c.surfaceContainerHigh);

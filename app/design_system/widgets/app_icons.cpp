@@ -1,5 +1,7 @@
 #include "design_system/widgets/app_icons.h"
 
+#include "design_system/widgets/app_icons_more.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -390,6 +392,23 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawPath(front);
       break;
     }
+    case AppIconKind::copy:
+    case AppIconKind::edit:
+    case AppIconKind::deleteOutline:
+    case AppIconKind::flag:
+    case AppIconKind::pinFilled:
+    case AppIconKind::darkMode:
+    case AppIconKind::lightMode:
+    case AppIconKind::systemMode:
+    case AppIconKind::camera:
+    case AppIconKind::badge:
+    case AppIconKind::keyboard:
+    case AppIconKind::logout:
+    case AppIconKind::help:
+    case AppIconKind::shield:
+    case AppIconKind::document:
+      drawMoreIcon(p, kind, color);
+      break;
   }
 }
 

@@ -57,6 +57,22 @@ enum class AppIconKind {
   callEnd,
   house,
   linkOff,
+  // Message actions and settings (drawn in app_icons_more.cpp).
+  copy,
+  edit,
+  deleteOutline,
+  flag,
+  pinFilled,
+  darkMode,
+  lightMode,
+  systemMode,
+  camera,
+  badge,
+  keyboard,
+  logout,
+  help,
+  shield,
+  document,
 };
 
 QIcon appIcon(AppIconKind kind);

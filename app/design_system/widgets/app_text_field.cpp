@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -121,7 +122,10 @@ AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)
     floatProgress_ = v.toReal();
     box_->update();
   });
-  connect(editor_, &QLineEdit::textChanged, this, [this] { syncFloat(true); });
+  connect(editor_, &QLineEdit::textChanged, this, [this] {
+    syncFloat(true);
+    syncHelper();
+  });
   connect(editor_, &QLineEdit::returnPressed, this, [this] { guarded([this] { submit(); }); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   applyColors();
@@ -161,10 +165,62 @@ void AppTextField::setOnSubmitted(std::function<void(const QString&)> onSubmitte
   onSubmitted_ = std::move(onSubmitted);
 }
 
+void AppTextField::setHint(const QString& hint) {
+  hint_ = hint;
+  syncFloat(false);
+}
+
+void AppTextField::ensureHelperRow() {
+  if (helperRow_) return;
+  helperRow_ = new QWidget(this);
+  auto* row = new QHBoxLayout(helperRow_);
+  row->setContentsMargins(16, 0, 16, 0);
+  row->setSpacing(8);
+  helperLabel_ = new QLabel(helperRow_);
+  helperLabel_->setObjectName(QStringLiteral("helperText"));
+  helperLabel_->setFont(kText.bodySmall.font());
+  helperLabel_->setTextFormat(Qt::PlainText);
+  helperLabel_->setWordWrap(true);
+  row->addWidget(helperLabel_, 1);
+  counterLabel_ = new QLabel(helperRow_);
+  counterLabel_->setObjectName(QStringLiteral("counterText"));
+  counterLabel_->setFont(kText.bodySmall.font());
+  counterLabel_->hide();
+  row->addWidget(counterLabel_, 0, Qt::AlignRight | Qt::AlignTop);
+  static_cast<QVBoxLayout*>(layout())->addWidget(helperRow_);
+  applyColors();
+}
+
+void AppTextField::setHelperText(const QString& helper) {
+  ensureHelperRow();
+  helperLabel_->setText(helper);
+  syncHelper();
+}
+
+void AppTextField::setMaxLength(int maxLength, bool showCounter) {
+  editor_->setMaxLength(maxLength);
+  if (!showCounter && !helperRow_) return;
+  ensureHelperRow();
+  counterLabel_->setVisible(showCounter);
+  syncHelper();
+}
+
+QString AppTextField::counterText() const {
+  return counterLabel_ && !counterLabel_->isHidden() ? counterLabel_->text() : QString();
+}
+
+void AppTextField::syncHelper() {
+  if (!helperRow_) return;
+  counterLabel_->setText(QStringLiteral("%1/%2").arg(editor_->text().size()).arg(editor_->maxLength()));
+  // An error line takes the helper's place, the counter stays.
+  helperLabel_->setVisible(!error_.has_value());
+}
+
 bool AppTextField::validate() {
   error_ = validator_ ? validator_(editor_->text()) : std::nullopt;
   errorLabel_->setText(error_.value_or(QString()));
   errorLabel_->setVisible(error_.has_value());
+  syncHelper();
   box_->update();
   return !error_.has_value();
 }
@@ -186,6 +242,8 @@ void AppTextField::syncFloat(bool animate) {
   // The frame shows focus too: repaint even when the label stays where it is.
   box_->update();
   const qreal target = (editor_->hasFocus() || !editor_->text().isEmpty()) ? 1.0 : 0.0;
+  // The hint would sit under the resting label: it shows only once the label floats.
+  editor_->setPlaceholderText(target == 1.0 ? hint_ : QString());
   if (!animate || !isVisible()) {
     floatAnimation_.stop();
     floatProgress_ = target;
@@ -222,6 +280,15 @@ void AppTextField::applyColors() {
   QPalette e = errorLabel_->palette();
   e.setColor(QPalette::WindowText, c.error);
   errorLabel_->setPalette(e);
+  if (helperRow_) {
+    QPalette h = helperLabel_->palette();
+    h.setColor(QPalette::WindowText, c.onSurfaceVariant);
+    helperLabel_->setPalette(h);
+    counterLabel_->setPalette(h);
+  }
+  QPalette hint = editor_->palette();
+  hint.setColor(QPalette::PlaceholderText, c.onSurfaceVariant);
+  editor_->setPalette(hint);
   box_->update();
 }
 

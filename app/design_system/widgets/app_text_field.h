@@ -41,6 +41,13 @@ class AppTextField : public QWidget {
   void setObscure(bool obscure);
   // Called with the text when the user presses Enter in the field.
   void setOnSubmitted(std::function<void(const QString&)> onSubmitted);
+  // Shown in the box while the label floats and the box is empty.
+  void setHint(const QString& hint);
+  // A line under the box (an error replaces it while shown).
+  void setHelperText(const QString& helper);
+  // The editor takes no more than `maxLength` characters; the counter shows "n/max".
+  void setMaxLength(int maxLength, bool showCounter);
+  QString counterText() const;
 
   // Runs the validator and shows its error; true when the text is acceptable.
   bool validate();
@@ -57,12 +64,18 @@ class AppTextField : public QWidget {
   void syncFloat(bool animate);
   void submit();
   void applyColors();
+  void ensureHelperRow();
+  void syncHelper();
 
   QString label_;
   QIcon icon_;
   QWidget* box_;
   QLineEdit* editor_;
   QLabel* errorLabel_;
+  QWidget* helperRow_ = nullptr;
+  QLabel* helperLabel_ = nullptr;
+  QLabel* counterLabel_ = nullptr;
+  QString hint_;
   QAbstractButton* suffix_ = nullptr;
   AppFieldValidator validator_;
   AppTextInputAction action_ = AppTextInputAction::done;

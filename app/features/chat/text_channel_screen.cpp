@@ -10,6 +10,7 @@
 #include "design_system/widgets/app_progress_spinner.h"
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/element_colors.h"
+#include "features/chat/actions/text_channel_actions.h"
 #include "features/chat/image_viewer.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_list_view.h"
@@ -154,6 +155,9 @@ TextChannelScreen::TextChannelScreen(state::Container& container, Channel channe
   connect(list_, &MessageListView::actionsRequested, this,
           &TextChannelScreen::messageActionsRequested);
   connect(list_, &MessageListView::imagePressed, this, &TextChannelScreen::openImage);
+  actions_ = new TextChannelActions(container_, controller_, channel_.communityRole, this);
+  connect(this, &TextChannelScreen::messageActionsRequested, actions_, &TextChannelActions::showMessageActions);
+  connect(this, &TextChannelScreen::searchRequested, actions_, &TextChannelActions::showSearch);
 
   subscription_ = container_.listen(
       textChannelProvider, [this](const TextChannelState& previous, const TextChannelState& next) {

@@ -23,6 +23,7 @@ class ImageLoader;
 class MessageImages;
 class MessageListModel;
 class MessageListView;
+class TextChannelActions;
 class TextChannelController;
 
 // One text channel: title bar with search, error banner, pinned banner, the message list
@@ -60,6 +61,7 @@ class TextChannelScreen : public QFrame {
   QWidget* pinnedBanner() const { return pinnedBanner_; }
   QWidget* replyBar() const { return replyBar_; }
   QWidget* messageArea() const { return area_; }
+  TextChannelActions* actions() const { return actions_; }
   // Which view the message area shows: "loading", "empty" or "list".
   QString areaShown() const;
 
@@ -123,6 +125,7 @@ class TextChannelScreen : public QFrame {
   QTextEdit* field_ = nullptr;
   QToolButton* imageButton_ = nullptr;
   AppButton* sendButton_ = nullptr;
+  TextChannelActions* actions_ = nullptr;
 };
 
 }  // namespace qorvel

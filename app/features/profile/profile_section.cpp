@@ -57,6 +57,14 @@ class CameraBadge : public QWidget {
   }
 };
 
+// What a profile change toasts: the success text, else the sign-in state's error or the
+// fallback. A plain function: conditionals with temporaries inside coroutines are
+// miscompiled by the compiler we build with.
+QString outcomeText(bool succeeded, const QString& success, state::Container& container, const QString& fallback) {
+  if (succeeded) return success;
+  return container.read(authProvider).error.value_or(fallback);
+}
+
 }  // namespace
 
 ProfileSection::ProfileSection(SettingsContext& context, QWidget* parent)
@@ -110,8 +118,7 @@ QCoro::Task<void> ProfileSection::saveNickname() {
   const QPointer<QWidget> page = context.page;
   const bool saved = co_await context.container.notifier(authProvider).updateNickname(nickname);
   if (!page) co_return;
-  const AuthState auth = context.container.read(authProvider);
-  context.toast(saved ? QStringLiteral("用户名已更新") : auth.error.value_or(QStringLiteral("保存失败")));
+  context.toast(outcomeText(saved, QStringLiteral("用户名已更新"), context.container, QStringLiteral("保存失败")));
 }
 
 QCoro::Task<void> ProfileSection::pickAvatar() {
@@ -128,8 +135,7 @@ QCoro::Task<void> ProfileSection::pickAvatar() {
   if (!prepared || !page) co_return;
   const bool uploaded = co_await context.container.notifier(authProvider).uploadAvatar(*prepared);
   if (!page) co_return;
-  const AuthState auth = context.container.read(authProvider);
-  context.toast(uploaded ? QStringLiteral("头像已更新") : auth.error.value_or(QStringLiteral("头像上传失败")));
+  context.toast(outcomeText(uploaded, QStringLiteral("头像已更新"), context.container, QStringLiteral("头像上传失败")));
 }
 
 }  // namespace qorvel

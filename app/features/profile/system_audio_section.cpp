@@ -46,8 +46,11 @@ QCoro::Task<void> SystemAudioSection::disableDucking() {
   const QPointer<QWidget> page = context.page;
   const bool done = co_await disableWindowsAudioDucking();
   if (!page) co_return;
-  context.toast(done ? QStringLiteral("已关闭系统压低其他程序音量")
-                     : QStringLiteral("设置失败，请打开系统声音设置 → 通信"));
+  if (done) {
+    context.toast(QStringLiteral("已关闭系统压低其他程序音量"));
+  } else {
+    context.toast(QStringLiteral("设置失败，请打开系统声音设置 → 通信"));
+  }
 }
 
 }  // namespace qorvel

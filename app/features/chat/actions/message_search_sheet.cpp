@@ -256,7 +256,8 @@ QCoro::Task<void> MessageSearchPanel::search(QString query) {
     failure = failureText(std::current_exception());
   }
   if (!self) co_return;
-  results_ = failure ? QList<ChatMessage>{} : std::move(found);
+  results_.clear();
+  if (!failure) results_ = std::move(found);
   searching_ = false;
   searched_ = true;
   error_ = failure;

@@ -37,14 +37,29 @@ void TextChannelActions::showMessageActions(const QString& messageId) {
   detached(runMessageActions(message), "message actions");
 }
 
+namespace {
+
+// Kept out of the coroutines: a conditional that makes temporaries is miscompiled there by
+// the compiler we build with.
+std::optional<QString> signedInUserId(const AuthState& auth) {
+  if (!auth.user) return std::nullopt;
+  return auth.user->id;
+}
+
+std::optional<QString> optionalText(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
 void TextChannelActions::showSearch() {
   if (screen_) showMessageSearchSheet(screen_, controller_);
 }
 
 QCoro::Task<void> TextChannelActions::runMessageActions(ChatMessage message) {
-  const AuthState auth = container_.read(authProvider);
-  const std::optional<QString> userId = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
-  const MessageRights rights = MessageRights::of(message, userId, communityRole_);
+  const MessageRights rights =
+      MessageRights::of(message, signedInUserId(container_.read(authProvider)), communityRole_);
   QPointer<TextChannelActions> self(this);
   const std::optional<QString> code =
       co_await showMessageActionsSheet(screen_, messageActionCodes(rights, message));
@@ -99,10 +114,9 @@ QCoro::Task<void> TextChannelActions::reportMessage(ChatMessage message) {
     co_return;
   }
   std::optional<QString> failure;
+  const std::optional<QString> details = optionalText(input->details);
   try {
-    co_await container_.read(apiClientProvider)
-        ->submitReport(message.id, input->reason,
-                       input->details.isEmpty() ? std::nullopt : std::optional<QString>(input->details));
+    co_await container_.read(apiClientProvider)->submitReport(message.id, input->reason, details);
   } catch (...) {
     failure = failureText(std::current_exception());
   }

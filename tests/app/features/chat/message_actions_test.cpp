@@ -111,7 +111,7 @@ class MessageActionsTest : public test::TextChannelFixture {
   std::unique_ptr<TextChannelScreen> screen;
 };
 
-TEST_F(MessageActionsTest, TheSheetOffersWhatTheRoleAndAuthorshipAllow) {
+TEST_F(MessageActionsTest, AMemberIsOfferedWhatAuthorshipAllows) {
   Json pinned = messageJson("m3", "u2", "置顶的");
   pinned["pinned_at"] = "2026-01-02T10:00:00Z";
   openScreen({messageJson("m1", "u2", "别人的"), messageJson("m2", "u1", "我的"), pinned});
@@ -130,10 +130,13 @@ TEST_F(MessageActionsTest, TheSheetOffersWhatTheRoleAndAuthorshipAllow) {
   // Closing without a choice does nothing.
   QTest::qWait(20);
   EXPECT_FALSE(state().replyPreview.has_value());
+}
 
-  screen.reset();
+TEST_F(MessageActionsTest, AnOwnerOrAdminAlsoDeletesAndPins) {
+  Json pinned = messageJson("m3", "u2", "置顶的");
+  pinned["pinned_at"] = "2026-01-02T10:00:00Z";
   openScreen({messageJson("m1", "u2", "别人的"), pinned}, "admin");
-  sheet = openActions("m1");
+  AppDialog* sheet = openActions("m1");
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(rowNames(sheet), QStringList({"复制", "回复", "删除", "置顶消息", "举报"}));
   shoot("message-actions-admin");
@@ -144,6 +147,7 @@ TEST_F(MessageActionsTest, TheSheetOffersWhatTheRoleAndAuthorshipAllow) {
   http.on("DELETE", "/api/v1/messages/m3/pin", ScriptedReply::json({{"data", messageJson("m3", "u2", "置顶的")}}));
   click(sheet, "action_unpin");
   ASSERT_TRUE(waitFor([&] { return requests("DELETE", "/api/v1/messages/m3/pin") == 1; }));
+  ASSERT_TRUE(waitFor([&] { return !state().messages.at(1).pinnedAt.has_value(); }));
 }
 
 TEST_F(MessageActionsTest, CopyAndReplyActOnTheMessage) {

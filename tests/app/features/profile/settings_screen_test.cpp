@@ -245,17 +245,19 @@ TEST_F(SettingsScreenTest, AnOriginalQualityWithoutThePermissionShowsStandardAnd
   EXPECT_EQ(s.screenShare()->quality()->count(), 4);
   EXPECT_EQ(s.screenShare()->quality()->currentText(), "标准（720p · 30 FPS）");
   EXPECT_EQ(prefs().screenShareQuality, "original20k");
-  screen.reset();
-  window.reset();
+}
 
-  server.on("GET", "/api/v1/me", ScriptedReply::json({{"data", {{"id", "u1"}, {"nickname", "Ann"},
-                                                                 {"can_original_screen_share", true}}}}));
-  container->invalidate(authProvider);
-  ASSERT_TRUE(waitFor([&] { return auth().user && auth().user->canOriginalScreenShare; }));
-  SettingsScreen& allowed = open();
-  EXPECT_EQ(allowed.screenShare()->quality()->count(), 6);
-  EXPECT_EQ(allowed.screenShare()->quality()->currentText(), "原画 20M（原画 · 60 FPS · 20 Mbps）");
-  EXPECT_FALSE(allowed.screenShare()->originalNote()->isVisible());
+TEST_F(SettingsScreenTest, AUserAllowedOriginalQualitySeesItsTiers) {
+  signIn(Json{{"id", "u1"}, {"nickname", "Ann"}, {"can_original_screen_share", true}});
+  auto& p = container->notifier(userPreferencesProvider);
+  p.update(p.state().copyWith({.screenShareQuality = QStringLiteral("original20k")}));
+  SettingsScreen& s = open();
+  EXPECT_EQ(s.screenShare()->quality()->count(), 6);
+  EXPECT_EQ(s.screenShare()->quality()->currentText(), "原画 20M（原画 · 60 FPS · 20 Mbps）");
+  EXPECT_FALSE(s.screenShare()->originalNote()->isVisible());
+  // A stored name that is no tier shows "standard".
+  p.update(p.state().copyWith({.screenShareQuality = QStringLiteral("ultra")}));
+  EXPECT_EQ(s.screenShare()->quality()->currentText(), "标准（720p · 30 FPS）");
 }
 
 TEST_F(SettingsScreenTest, TheUserNameIsCheckedTrimmedAndSaved) {

@@ -357,8 +357,7 @@ QCoro::Task<bool> TextChannelController::sendImage(const PreparedImage& imageRef
 
 // ---- message operations -----------------------------------------------------
 
-QCoro::Task<bool> TextChannelController::_messageOperation(
-    QCoro::Task<ChatMessage> request, std::function<void(const ChatMessage&)> apply) {
+QCoro::Task<bool> TextChannelController::_messageOperation(QCoro::Task<ChatMessage> request, MessageApply apply) {
   const Guard guard = _guard();
   try {
     const ChatMessage returned = co_await std::move(request);
@@ -372,11 +371,14 @@ QCoro::Task<bool> TextChannelController::_messageOperation(
   }
 }
 
+// The request and what applies its answer are named before the co_await: GCC 12 destroys a
+// lambda temporary in an awaited call's arguments twice, dropping a capture's reference twice.
 QCoro::Task<bool> TextChannelController::edit(QString messageId, QString body) {
   const QString trimmed = body.trimmed();
   if (trimmed.isEmpty()) co_return false;
-  co_return co_await _messageOperation(ref().read(apiClientProvider)->editMessage(messageId, trimmed),
-                                       [this](const ChatMessage& m) { _upsertMessage(m); });
+  QCoro::Task<ChatMessage> request = ref().read(apiClientProvider)->editMessage(messageId, trimmed);
+  MessageApply apply = [this](const ChatMessage& m) { _upsertMessage(m); };
+  co_return co_await _messageOperation(std::move(request), std::move(apply));
 }
 
 QCoro::Task<bool> TextChannelController::deleteMessage(QString messageId) {
@@ -394,34 +396,35 @@ QCoro::Task<bool> TextChannelController::deleteMessage(QString messageId) {
 }
 
 QCoro::Task<bool> TextChannelController::pin(QString messageId) {
-  co_return co_await _messageOperation(ref().read(apiClientProvider)->pinMessage(messageId),
-                                       [this](const ChatMessage& m) {
-                                         _upsertMessage(m);
-                                         _upsertPinned(m);
-                                       });
+  QCoro::Task<ChatMessage> request = ref().read(apiClientProvider)->pinMessage(messageId);
+  MessageApply apply = [this](const ChatMessage& m) {
+    _upsertMessage(m);
+    _upsertPinned(m);
+  };
+  co_return co_await _messageOperation(std::move(request), std::move(apply));
 }
 
 QCoro::Task<bool> TextChannelController::unpin(QString messageId) {
-  co_return co_await _messageOperation(
-      ref().read(apiClientProvider)->unpinMessage(messageId),
-      [this, messageId](const ChatMessage& m) {
-        _upsertMessage(m);
-        QList<ChatMessage> pins = state().pinnedMessages;
-        removePin(pins, messageId);
-        setState(state().copyWith({.pinnedMessages = pins}));
-      });
+  QCoro::Task<ChatMessage> request = ref().read(apiClientProvider)->unpinMessage(messageId);
+  MessageApply apply = [this, messageId](const ChatMessage& m) {
+    _upsertMessage(m);
+    QList<ChatMessage> pins = state().pinnedMessages;
+    removePin(pins, messageId);
+    setState(state().copyWith({.pinnedMessages = pins}));
+  };
+  co_return co_await _messageOperation(std::move(request), std::move(apply));
 }
 
 QCoro::Task<bool> TextChannelController::react(QString messageId, QString emoji) {
-  co_return co_await _messageOperation(
-      ref().read(apiClientProvider)->reactMessage(messageId, emoji),
-      [this](const ChatMessage& m) { _upsertMessage(m); });
+  QCoro::Task<ChatMessage> request = ref().read(apiClientProvider)->reactMessage(messageId, emoji);
+  MessageApply apply = [this](const ChatMessage& m) { _upsertMessage(m); };
+  co_return co_await _messageOperation(std::move(request), std::move(apply));
 }
 
 QCoro::Task<bool> TextChannelController::unreact(QString messageId, QString emoji) {
-  co_return co_await _messageOperation(
-      ref().read(apiClientProvider)->unreactMessage(messageId, emoji),
-      [this](const ChatMessage& m) { _upsertMessage(m); });
+  QCoro::Task<ChatMessage> request = ref().read(apiClientProvider)->unreactMessage(messageId, emoji);
+  MessageApply apply = [this](const ChatMessage& m) { _upsertMessage(m); };
+  co_return co_await _messageOperation(std::move(request), std::move(apply));
 }
 
 void TextChannelController::setReply(const ChatMessage& message) {

@@ -94,8 +94,8 @@ class TextChannelController : public state::Notifier<TextChannelState> {
   QCoro::Task<void> _markReadLatest();
   QCoro::Task<void> _backfill();
   // Runs one message operation whose server answer is merged by `apply`.
-  QCoro::Task<bool> _messageOperation(QCoro::Task<ChatMessage> request,
-                                      std::function<void(const ChatMessage&)> apply);
+  using MessageApply = std::function<void(const ChatMessage&)>;
+  QCoro::Task<bool> _messageOperation(QCoro::Task<ChatMessage> request, MessageApply apply);
   void _setError(std::exception_ptr error);
 
   std::shared_ptr<MessageStore> store_;

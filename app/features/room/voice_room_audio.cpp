@@ -135,8 +135,10 @@ QCoro::Task<void> VoiceRoomController::toggleMicrophone() {
   const quint64 generation = generation_;
   std::exception_ptr failure;
   try {
-    co_await local->setMicrophoneEnabled(
-        target, target ? std::optional(_audioCaptureOptions()) : std::nullopt);
+    // Named first: GCC 12 destroys a conditional's temporary inside a co_await twice.
+    const std::optional<livekit::AudioCaptureOptions> options =
+        target ? std::optional(_audioCaptureOptions()) : std::nullopt;
+    co_await local->setMicrophoneEnabled(target, options);
     if (!_current(this, generation, alive)) co_return;
     if (target) {
       co_await _applyAiDenoise();
@@ -509,8 +511,9 @@ QCoro::Task<void> VoiceRoomController::_applyPttRequests() {
     pttTarget_ = open;
     std::exception_ptr failure;
     try {
-      co_await local->setMicrophoneEnabled(
-          open, open ? std::optional(_audioCaptureOptions()) : std::nullopt);
+      const std::optional<livekit::AudioCaptureOptions> options =
+          open ? std::optional(_audioCaptureOptions()) : std::nullopt;
+      co_await local->setMicrophoneEnabled(open, options);
       if (!_current(this, generation, alive)) break;
       _write({.pttActive = open, .clearError = true});
       _syncRoom();

@@ -331,6 +331,22 @@ TEST_F(VoiceRoomAudioTest, DeviceChoicesAreStoredAndFailuresReported) {
   EXPECT_EQ(st().error, "无法切换输出设备");
 }
 
+TEST_F(VoiceRoomAudioTest, TheMicrophoneReopensOnTheChosenInputEveryTime) {
+  join("7");
+  // Built at run time so the id's text lives on the heap and is shared by every copy.
+  const livekit::MediaDevice mic2{QString::fromUtf8(QByteArray("mic-") + "2"), "Two",
+                                  livekit::MediaDevice::Kind::audioInput};
+  awaitTask(voice().selectAudioInput(mic2));
+  for (int i = 0; i < 6; ++i) {
+    awaitTask(voice().toggleMicrophone());
+    awaitTask(voice().toggleMicrophone());
+    ASSERT_TRUE(st().microphoneEnabled);
+    ASSERT_TRUE(st().selectedAudioInput.has_value());
+    ASSERT_EQ(st().selectedAudioInput->deviceId, "mic-2");
+  }
+  EXPECT_EQ(prefs().audioInputId, "mic-2");
+}
+
 // ---- preferences --------------------------------------------------------------------------------
 
 TEST_F(VoiceRoomAudioTest, EverySetterStoresTheAudioSettingsButNeverDeafenOrAPress) {

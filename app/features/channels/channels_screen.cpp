@@ -23,6 +23,7 @@
 #include "features/room/voice_room_controller.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -186,7 +187,17 @@ void ChannelsScreen::showDesktopContent() {
 QWidget* ChannelsScreen::buildContent(QWidget* parent) {
   const auto& opened = workspace_->openedChannel();
   if (opened && opened->type == QStringLiteral("text")) return new TextChannelScreen(container_, *opened, parent);
-  if (opened) return new RoomScreen(container_, *opened, parent);
+  if (opened) {
+    // Closing the room page shows the focused channel's preview again.
+    QPointer<WorkspaceController> workspace(workspace_);
+    const QString id = opened->id;
+    return new RoomScreen(
+        container_, *opened,
+        [workspace, id] {
+          if (workspace) workspace->closeOpenedChannel(id);
+        },
+        parent);
+  }
   if (const auto& focused = workspace_->focusedChannel()) return new ChannelPreviewPane(*workspace_, *focused, parent);
   return new WorkspaceLanding(*workspace_, *actions_, parent);
 }

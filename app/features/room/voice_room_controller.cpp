@@ -1,6 +1,7 @@
 // The session lifecycle: connect, leave, reconnect, the shared teardown and the
 // room's events. Participants and levels live in voice_room_participants.cpp,
-// the microphone and processing in voice_room_audio.cpp.
+// the microphone and processing in voice_room_audio.cpp, moderation and the
+// forced move in voice_room_moderation.cpp, the room chat in voice_room_chat.cpp.
 #include "features/room/voice_room_controller.h"
 
 #include "base/async/detached.h"
@@ -8,6 +9,7 @@
 #include "core/api/api_providers.h"
 #include "core/preferences/user_preferences_controller.h"
 #include "core/realtime/chat_realtime_client.h"
+#include "core/realtime/realtime_endpoints_provider.h"
 #include "features/room/media_engine_provider.h"
 #include "features/room/voice_host.h"
 #include "features/room/voice_room_log.h"
@@ -193,6 +195,7 @@ VoiceRoomController::~VoiceRoomController() {
 VoiceRoomState VoiceRoomController::build() {
   // Kept: the teardown of the dispose hook needs it when providers are gone.
   voiceHost_ = ref().read(voiceHostProvider);
+  voiceChat_ = std::make_shared<ChatRealtimeClient>(ref().read(realtimeEndpointsProvider));
   ref().onDispose([this] { _dispose(); });
   return freshWithAudioSettings(ref().read(userPreferencesProvider));
 }
@@ -554,23 +557,16 @@ void VoiceRoomController::_onActiveSpeakers(
   _syncRoom();
 }
 
-// ---- the screen share and moderation's part of the session ------------------------------------
+// ---- the screen share's part of the session ---------------------------------------------------
 
-QCoro::Task<bool> VoiceRoomController::_beginForcedMove(std::optional<quint64>) {
-  // No forced move is known yet: the disconnect stands.
-  co_return false;
+void VoiceRoomController::_receiveData(const livekit::DataPacket& packet) {
+  if (packet.topic == QLatin1String("voice_moderation")) _receiveModeration(packet);
 }
-
-void VoiceRoomController::_receiveData(const livekit::DataPacket&) {}
 
 void VoiceRoomController::_broadcastScreenShareQuality(std::optional<ScreenShareQuality>) {}
 
 void VoiceRoomController::_stopScreenShareLease() {
   screenShareLeaseTimer_.reset();
-}
-
-QCoro::Task<void> VoiceRoomController::_bindVoiceChatRealtime(QString) {
-  co_return;
 }
 
 }  // namespace qorvel

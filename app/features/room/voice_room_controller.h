@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,6 +80,21 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   QCoro::Task<void> startMicrophoneTest();
   QCoro::Task<void> stopMicrophoneTest();
 
+  // Moderation of the joined channel (owners and admins). True on success; a failure writes
+  // its text into the error and gives false. The server brings the effect into the room.
+  QCoro::Task<bool> setChannelPassword(QString password);
+  QCoro::Task<bool> removeChannelPassword();
+  QCoro::Task<bool> setChannelLocked(bool locked);
+  QCoro::Task<bool> removeMember(QString identity);
+  QCoro::Task<bool> stopMemberScreenShare(QString identity);
+  QCoro::Task<bool> muteMember(QString identity, bool muted);
+  QCoro::Task<bool> moveMember(QString identity, QString destinationChannelId);
+  // The other voice channels of the joined channel's community; failures reach the caller.
+  QCoro::Task<QList<Channel>> moveDestinations();
+
+  // Room chat: sends into the joined channel; the stored message joins the list.
+  QCoro::Task<void> sendMessage(QString text);
+
   VoiceRoomNotices* notices() const { return notices_.get(); }
 
   // Pure pieces, public for tests and the benchmark.
@@ -99,6 +115,7 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
 
  private:
   struct Teardown;
+  struct ForcedMove;
 
   std::shared_ptr<ApiClient> _api();
   std::shared_ptr<livekit::MediaEngine> _engine();
@@ -120,11 +137,17 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   void _onActiveSpeakers(const QList<std::shared_ptr<livekit::Participant>>& speakers);
 
   // Left to the screen-share and moderation code.
-  QCoro::Task<bool> _beginForcedMove(std::optional<quint64> ticket);
+  QCoro::Task<bool> _beginForcedMove(std::optional<QString> ticket);
+  QCoro::Task<bool> _runForcedMove(std::optional<QString> ticket);
   void _receiveData(const livekit::DataPacket& packet);
+  void _receiveModeration(const livekit::DataPacket& packet);
   void _broadcastScreenShareQuality(std::optional<ScreenShareQuality> quality);
   void _stopScreenShareLease();
   QCoro::Task<void> _bindVoiceChatRealtime(QString channelId);
+  void _appendMessage(const ChatMessage& message);
+  // Runs one moderation call on the joined channel's id under the shared result rule.
+  QCoro::Task<bool> _moderate(std::function<QCoro::Task<void>(ApiClient&, QString)> call,
+                              std::function<void()> onSuccess = {});
 
   // Participants, levels and statistics.
   void _startSpeakingPoll();
@@ -188,8 +211,8 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   std::optional<ScreenShareQuality> publishedScreenShareQuality_;
   std::unique_ptr<QTimer> screenShareLeaseTimer_;
   std::optional<QString> moveTarget_;
-  std::optional<quint64> moveTicket_;
-  std::optional<quint64> forcedMove_;
+  std::optional<QString> moveTicket_;
+  std::shared_ptr<ForcedMove> forcedMove_;  // at most one runs
 
   // Push-to-talk requests in arrival order; one runner applies them.
   QList<bool> pttRequests_;

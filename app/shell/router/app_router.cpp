@@ -54,7 +54,14 @@ std::vector<Route> appRoutes(state::Container& c) {
              });
              return screen;
            }
-           return std::make_unique<RoomScreen>(*container, std::move(channel));
+           auto room = std::make_unique<RoomScreen>(*container, std::move(channel));
+           // A page pushed over the workspace: closing it returns there.
+           room->setRoutePop([container] {
+             const auto router = container->read(pageRouterProvider);
+             if (!router || !router->canPop()) return false;
+             return router->pop();
+           });
+           return room;
          },
          {}}}},
   };

@@ -60,9 +60,11 @@ class VoiceRoomFixture : public ::testing::Test {
     for (const QString& channel : kServed) host.serve(channel);
     host.script("zandrel/sidetone", "start", channels::MethodReply::success(true));
     host.script("app/windows_ptt/methods", "start", channels::MethodReply::success(true));
+    // A disconnect asks for a pending relocation; by default there is none.
+    server.on("GET", "/api/v1/me/voice-relocation", ScriptedReply::json({{"data", nullptr}}));
     const QString base = server.origin() + QStringLiteral("/api/v1");
     const QString settings = dir.filePath("prefs.ini");
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
+    std::vector<state::Override> overrides{
         apiClientProvider.overrideWith([base](state::Ref&) {
           return std::make_shared<ApiClient>([] { return std::optional<QString>("t0ken"); },
                                              [](const QString&) {}, base);
@@ -73,7 +75,9 @@ class VoiceRoomFixture : public ::testing::Test {
           return std::make_unique<UserPreferencesController>(
               std::make_unique<QSettings>(settings, QSettings::IniFormat));
         }),
-    });
+    };
+    for (state::Override& extra : extraOverrides()) overrides.push_back(std::move(extra));
+    container = std::make_unique<state::Container>(std::move(overrides));
   }
   void TearDown() override {
     voiceHost->releaseCues();
@@ -86,6 +90,8 @@ class VoiceRoomFixture : public ::testing::Test {
 
   // The engine the controller runs on; the simulated one unless a suite says otherwise.
   virtual std::shared_ptr<livekit::MediaEngine> mediaEngine() { return engine; }
+  // What a suite puts in place beyond the fixture's own providers.
+  virtual std::vector<state::Override> extraOverrides() { return {}; }
 
   VoiceRoomController& voice() { return container->notifier(voiceRoomProvider); }
   VoiceRoomState st() { return container->read(voiceRoomProvider); }

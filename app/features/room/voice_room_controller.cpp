@@ -262,6 +262,9 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
   }
 
   const quint64 generation = ++generation_;
+  // Switching rooms ends a running share: its claim goes back to the channel it was for.
+  if (publishedScreenShareQuality_ && state().channel)
+    detached(_api()->releaseScreenShare(state().channel->id), "screen share release");
   co_await _closeRoom();
   if (!_current(this, generation, alive)) co_return;
 
@@ -522,13 +525,20 @@ void VoiceRoomController::_listenToRoom(const std::shared_ptr<Room>& room, quint
   QObject::connect(raw, &Room::trackSubscribed, context,
                    [this](const std::shared_ptr<livekit::RemoteTrackPublication>& publication,
                           const std::shared_ptr<livekit::RemoteParticipant>& participant) {
-                     if (!publication || !participant) return;
-                     // Share video belongs to the screen share.
-                     if (publication->kind() != livekit::TrackKind::audio) return;
-                     detached(_applyPublicationAudio(participant->identity(), publication),
-                              "track subscribed");
+                     guarded([&] { _onTrackSubscribed(publication, participant); },
+                             "track subscribed");
                    });
-  // Track published and unpublished belong to the screen share.
+  QObject::connect(raw, &Room::trackPublished, context,
+                   [this](const std::shared_ptr<livekit::TrackPublication>& publication,
+                          const std::shared_ptr<livekit::Participant>&) {
+                     guarded([&] { _onTrackPublished(publication); }, "track published");
+                   });
+  QObject::connect(raw, &Room::trackUnpublished, context,
+                   [this](const std::shared_ptr<livekit::TrackPublication>& publication,
+                          const std::shared_ptr<livekit::Participant>& participant) {
+                     guarded([&] { _onTrackUnpublished(publication, participant); },
+                             "track unpublished");
+                   });
   roomChangeListener_ = QObject::connect(raw, &Room::changed, context,
                                          [this] { guarded([&] { _syncRoom(); }, "room sync"); });
 }
@@ -560,13 +570,11 @@ void VoiceRoomController::_onActiveSpeakers(
 // ---- the screen share's part of the session ---------------------------------------------------
 
 void VoiceRoomController::_receiveData(const livekit::DataPacket& packet) {
-  if (packet.topic == QLatin1String("voice_moderation")) _receiveModeration(packet);
-}
-
-void VoiceRoomController::_broadcastScreenShareQuality(std::optional<ScreenShareQuality>) {}
-
-void VoiceRoomController::_stopScreenShareLease() {
-  screenShareLeaseTimer_.reset();
+  if (packet.topic == QLatin1String("voice_moderation")) {
+    _receiveModeration(packet);
+  } else if (packet.topic == QLatin1String("screen_share")) {
+    _receiveScreenShareData(packet);
+  }
 }
 
 }  // namespace qorvel

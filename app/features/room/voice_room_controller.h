@@ -43,6 +43,13 @@ class VoiceRoomNotices : public QObject {
   void notice(const QString& text);
 };
 
+// What a screen share starts with; a stop ignores it.
+struct ScreenShareArgs {
+  std::optional<bool> captureAudio{};        // the system sound with the picture; none: off
+  std::optional<QString> desktopSourceId{};  // the screen or window the picker chose
+  ScreenShareQuality quality = ScreenShareQuality::standard;
+};
+
 // The one voice session of the process: owns the media room of the joined
 // voice channel and publishes what every screen shows about it.
 class VoiceRoomController : public state::Notifier<VoiceRoomState> {
@@ -95,7 +102,21 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   // Room chat: sends into the joined channel; the stored message joins the list.
   QCoro::Task<void> sendMessage(QString text);
 
+  // Screen share: starts with the arguments when not sharing, else stops.
+  QCoro::Task<void> setScreenShare(ScreenShareArgs args = {});
+  QCoro::Task<void> setScreenShareWatchMode(ScreenShareWatchMode mode);
+  QCoro::Task<void> setScreenShareViewerQuality(ScreenShareViewerQuality quality);
+  // Restarts the reception of every remote share.
+  QCoro::Task<void> refreshScreenShareSubscription();
+  QCoro::Task<void> setScreenShareVolume(double volume);
+  QCoro::Task<void> setScreenShareMuted(bool muted);
+  QCoro::Task<void> toggleScreenShareMuted();
+
   VoiceRoomNotices* notices() const { return notices_.get(); }
+  // The media room of the session, for the screens that show its video; null without one.
+  std::shared_ptr<livekit::Room> liveKitRoom() const { return room_; }
+  // The share's renewal timer while sharing (tests drive its ticks).
+  QTimer* _screenShareLeaseTimer() const { return screenShareLeaseTimer_.get(); }
 
   // Pure pieces, public for tests and the benchmark.
   static std::optional<QString> _safeAvatarUrl(const QString& text);
@@ -141,13 +162,28 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   QCoro::Task<bool> _runForcedMove(std::optional<QString> ticket);
   void _receiveData(const livekit::DataPacket& packet);
   void _receiveModeration(const livekit::DataPacket& packet);
-  void _broadcastScreenShareQuality(std::optional<ScreenShareQuality> quality);
-  void _stopScreenShareLease();
   QCoro::Task<void> _bindVoiceChatRealtime(QString channelId);
   void _appendMessage(const ChatMessage& message);
   // Runs one moderation call on the joined channel's id under the shared result rule.
   QCoro::Task<bool> _moderate(std::function<QCoro::Task<void>(ApiClient&, QString)> call,
                               std::function<void()> onSuccess = {});
+
+  // Screen share (voice_room_screen_share.cpp).
+  QCoro::Task<void> _startScreenShare(ScreenShareArgs args);
+  QCoro::Task<void> _stopScreenShare();
+  void _screenShareFailed(const std::exception_ptr& failure);
+  void _startScreenShareLease(QString channelId);
+  void _stopScreenShareLease();
+  void _broadcastScreenShareQuality(std::optional<ScreenShareQuality> quality);
+  void _receiveScreenShareData(const livekit::DataPacket& packet);
+  QCoro::Task<void> _syncScreenShareSubscriptions();
+  QCoro::Task<void> _applyScreenShareViewerQuality();
+  void _onTrackPublished(const std::shared_ptr<livekit::TrackPublication>& publication);
+  void _onTrackSubscribed(const std::shared_ptr<livekit::RemoteTrackPublication>& publication,
+                          const std::shared_ptr<livekit::RemoteParticipant>& participant);
+  void _onTrackUnpublished(const std::shared_ptr<livekit::TrackPublication>& publication,
+                           const std::shared_ptr<livekit::Participant>& participant);
+  bool _isWatchingScreenShare() const;
 
   // Participants, levels and statistics.
   void _startSpeakingPoll();

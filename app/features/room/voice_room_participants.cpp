@@ -4,6 +4,7 @@
 #include "base/errors/errors.h"
 #include "base/json/json.h"
 #include "features/room/media_engine_provider.h"
+#include "features/room/screen_share_tracks.h"
 #include "features/room/voice_room_controller.h"
 #include "features/room/voice_room_log.h"
 #include "platform/json/bounded_json.h"
@@ -37,13 +38,6 @@ std::optional<QString> trimmedText(const Json& object, const char* key) {
   const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
   if (text.isEmpty()) return std::nullopt;
   return text;
-}
-
-bool hasUnmutedScreenShare(const livekit::Participant& p) {
-  for (const auto& pub : p.videoTrackPublications()) {
-    if (pub->source() == TrackSource::screenShare && !pub->isMuted()) return true;
-  }
-  return false;
 }
 
 bool mayPublishMicrophone(const livekit::Participant& p) {

@@ -1,0 +1,42 @@
+#include "features/room/screen_share_toggle.h"
+
+#include "core/auth/auth_controller.h"
+#include "core/preferences/user_preferences_controller.h"
+#include "features/room/desktop_capturer_provider.h"
+#include "features/room/screen_share_picker.h"
+#include "features/room/screen_share_quality.h"
+#include "features/room/voice_room_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qorvel {
+
+QCoro::Task<void> toggleScreenShare(QWidget* page, state::Container& container) {
+  QPointer<QWidget> shown(page);
+  VoiceRoomController& voice = container.notifier(voiceRoomProvider);
+  const auto alive = voice.lifetime();
+  if (voice.state().screenSharing) {
+    co_await voice.setScreenShare();
+    co_return;
+  }
+  const UserPreferences preferences = container.read(userPreferencesProvider);
+  const AuthState auth = container.read(authProvider);
+  const bool allowOriginal = auth.user && auth.user->canOriginalScreenShare;
+  const auto choice = co_await showScreenSharePicker(
+      page, container.read(desktopCapturerProvider), allowOriginal, preferences.screenShareAudio,
+      ScreenShareQualityX::fromName(preferences.screenShareQuality));
+  if (!choice || !shown || !shown->isVisible() || alive.expired()) co_return;
+
+  auto& stored = container.notifier(userPreferencesProvider);
+  UserPreferences::Changes changes;
+  changes.screenShareQuality = ScreenShareQualityX::name(choice->quality);
+  changes.screenShareAudio = choice->captureAudio;
+  stored.update(stored.state().copyWith(changes));
+
+  co_await voice.setScreenShare({.captureAudio = choice->captureAudio,
+                                 .desktopSourceId = choice->desktopSourceId,
+                                 .quality = choice->quality});
+}
+
+}  // namespace qorvel

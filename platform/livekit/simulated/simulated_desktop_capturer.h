@@ -1,0 +1,39 @@
+#pragma once
+
+// A desktop capturer for tests: sources are scripted, every notification is raised by hand, and
+// listing can be made to fail.
+
+#include "platform/livekit/desktop_capturer.h"
+
+#include <optional>
+
+namespace qorvel::livekit {
+
+class SimulatedDesktopCapturer : public DesktopCapturer {
+  Q_OBJECT
+ public:
+  QCoro::Task<QList<DesktopSource>> sources(QList<DesktopSourceType> types) override;
+  QCoro::Task<void> refresh(QList<DesktopSourceType> types) override;
+
+  // Scripting: each changes the list and raises the matching notification.
+  void add(const DesktopSource& source);
+  void remove(const QString& id);
+  void rename(const QString& id, const QString& name);
+  void setThumbnail(const QString& id, const QByteArray& thumbnail);
+  // The next listing throws LiveKitError with this message.
+  void failNextListing(const QString& message) { failure_ = message; }
+
+  // Inspection: the types asked for by each call, in order.
+  QList<QList<DesktopSourceType>> listings() const { return listings_; }
+  QList<QList<DesktopSourceType>> refreshes() const { return refreshes_; }
+  int receiverCount() const;
+
+ private:
+  qsizetype indexOf(const QString& id) const;
+  QList<DesktopSource> sources_;
+  std::optional<QString> failure_;
+  QList<QList<DesktopSourceType>> listings_;
+  QList<QList<DesktopSourceType>> refreshes_;
+};
+
+}  // namespace qorvel::livekit

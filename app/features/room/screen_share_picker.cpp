@@ -147,7 +147,12 @@ class ScreenShareSourceGrid : public QWidget {
   void setSources(const QList<DesktopSource>& sources, DesktopSourceType type,
             const std::optional<QString>& selectedId,
             const std::function<void(const DesktopSource&)>& onTap) {
-    while (tiles_.size() > sources.size()) delete tiles_.takeLast();
+    while (tiles_.size() > sources.size()) {
+      // Later: the tile may be the one whose tap got us here.
+      ScreenShareSourceTile* gone = tiles_.takeLast();
+      gone->hide();
+      gone->deleteLater();
+    }
     while (tiles_.size() < sources.size()) {
       auto* tile = new ScreenShareSourceTile(capturer_, this);
       tile->show();
@@ -300,7 +305,12 @@ ScreenSharePickerDialog::ScreenSharePickerDialog(
 
   QWidget* body = buildBody(allowOriginal);
   setBody(body);
-  if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->setStretchFactor(body, 1);
+  if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+    // The grid takes the free height, not the dialog's own spring under the body.
+    for (int i = 0; i < column->count(); ++i)
+      if (column->itemAt(i)->spacerItem() && column->stretch(i) > 0) column->setStretch(i, 0);
+    column->setStretchFactor(body, 1);
+  }
 
   auto* cancel = new AppButton(QStringLiteral("取消"), [this] { dismiss(); },
                                AppButtonVariant::secondary);

@@ -68,7 +68,10 @@ class ScreenSharePickerDialog : public AppDialog {
                           bool allowOriginal, QSize window);
   ~ScreenSharePickerDialog() override;
 
+  // The layer asks for the height at its width: the picker keeps its own, whatever its content.
   QSize sizeHint() const override { return size_; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int) const override { return size_.height(); }
 
   // What the picker holds now (read by tests).
   ScreenShareQuality quality() const { return quality_; }

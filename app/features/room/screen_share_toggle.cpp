@@ -16,16 +16,19 @@ QCoro::Task<void> toggleScreenShare(QWidget* page, state::Container& container) 
   QPointer<QWidget> shown(page);
   VoiceRoomController& voice = container.notifier(voiceRoomProvider);
   const auto alive = voice.lifetime();
+  // Arguments are named locals: GCC 12 may destroy a braced temporary of a co_await twice.
   if (voice.state().screenSharing) {
-    co_await voice.setScreenShare();
+    ScreenShareArgs stop;
+    co_await voice.setScreenShare(stop);
     co_return;
   }
   const UserPreferences preferences = container.read(userPreferencesProvider);
   const AuthState auth = container.read(authProvider);
   const bool allowOriginal = auth.user && auth.user->canOriginalScreenShare;
-  const auto choice = co_await showScreenSharePicker(
-      page, container.read(desktopCapturerProvider), allowOriginal, preferences.screenShareAudio,
-      ScreenShareQualityX::fromName(preferences.screenShareQuality));
+  std::shared_ptr<livekit::DesktopCapturer> capturer = container.read(desktopCapturerProvider);
+  const ScreenShareQuality initial = ScreenShareQualityX::fromName(preferences.screenShareQuality);
+  const auto choice = co_await showScreenSharePicker(page, capturer, allowOriginal,
+                                                     preferences.screenShareAudio, initial);
   if (!choice || !shown || !shown->isVisible() || alive.expired()) co_return;
 
   auto& stored = container.notifier(userPreferencesProvider);
@@ -34,9 +37,10 @@ QCoro::Task<void> toggleScreenShare(QWidget* page, state::Container& container) 
   changes.screenShareAudio = choice->captureAudio;
   stored.update(stored.state().copyWith(changes));
 
-  co_await voice.setScreenShare({.captureAudio = choice->captureAudio,
-                                 .desktopSourceId = choice->desktopSourceId,
-                                 .quality = choice->quality});
+  ScreenShareArgs start{.captureAudio = choice->captureAudio,
+                       .desktopSourceId = choice->desktopSourceId,
+                       .quality = choice->quality};
+  co_await voice.setScreenShare(start);
 }
 
 }  // namespace qorvel

@@ -155,7 +155,10 @@ ScreenShareViewer::ScreenShareViewer(state::Container& container,
   quality_->setObjectName(QStringLiteral("viewerQuality"));
   quality_->setToolTip(QStringLiteral("画质"));
   quality_->setPopupMode(QToolButton::InstantPopup);
-  quality_->setStyleSheet(QStringLiteral("QToolButton { color: white; padding: 4px 10px; }"));
+  quality_->setStyleSheet(QStringLiteral(
+      "QToolButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,90);"
+      " border-radius: 6px; padding: 2px 10px; min-width: 0; min-height: 0; }"
+      "QToolButton::menu-indicator { image: none; width: 0; }"));
   quality_->setMenu(new QMenu(quality_));
   bottom->addWidget(quality_);
   refresh_ = new ShareGlyphButton(ShareGlyph::refresh, QStringLiteral("刷新"), [this] {

@@ -92,7 +92,8 @@ QCoro::Task<void> VoiceRoomController::_startScreenShare(ScreenShareArgs args) {
 
   std::exception_ptr failure;
   try {
-    co_await api->claimScreenShare(channelId, ScreenShareQualityX::name(quality));
+    const QString tierName = ScreenShareQualityX::name(quality);
+    co_await api->claimScreenShare(channelId, tierName);
     if (!_current(this, generation, alive) || room_ != room) {
       // The session ended meanwhile: the claim must not outlive it.
       detached(api->releaseScreenShare(channelId), "screen share release");
@@ -114,7 +115,8 @@ QCoro::Task<void> VoiceRoomController::_startScreenShare(ScreenShareArgs args) {
 
     std::exception_ptr publishFailure;
     try {
-      co_await _host()->stopSidetone();
+      const auto host = _host();
+      co_await host->stopSidetone();
       const ScreenShareTier tier = ScreenShareQualityX::tier(quality);
       livekit::ScreenShareCaptureOptions capture;
       capture.params = livekit::VideoParameters{
@@ -156,7 +158,8 @@ QCoro::Task<void> VoiceRoomController::_stopScreenShare() {
   const auto room = room_;
   std::exception_ptr failure;
   try {
-    co_await room->localParticipant()->setScreenShareEnabled(false);
+    const auto local = room->localParticipant();
+    co_await local->setScreenShareEnabled(false);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -167,7 +170,8 @@ QCoro::Task<void> VoiceRoomController::_stopScreenShare() {
   }
   publishedScreenShareQuality_.reset();
   _stopScreenShareLease();
-  if (const auto channel = state().channel) {
+  const std::optional<Channel> channel = state().channel;
+  if (channel) {
     const auto api = _api();
     co_await ignoreFailure([&] { return api->releaseScreenShare(channel->id); });
     if (!_current(this, generation, alive)) co_return;
@@ -280,7 +284,8 @@ QCoro::Task<void> VoiceRoomController::_syncScreenShareSubscriptions() {
   const auto room = room_;
   if (!room) co_return;
   const bool watching = _isWatchingScreenShare();
-  for (const auto& participant : room->remoteParticipants()) {
+  const auto participants = room->remoteParticipants();
+  for (const auto& participant : participants) {
     if (!participant) continue;
     const QString identity = participant->identity();
     QList<std::shared_ptr<livekit::RemoteTrackPublication>> video;
@@ -310,7 +315,8 @@ QCoro::Task<void> VoiceRoomController::_applyScreenShareViewerQuality() {
   const auto layer = ScreenShareViewerQualityX::liveKitQualityFor(
       state().screenShareViewerQuality, state().publisherScreenShareQuality);
   if (!layer) co_return;
-  for (const auto& pub : remoteShares(*room, TrackSource::screenShare)) {
+  const auto shares = remoteShares(*room, TrackSource::screenShare);
+  for (const auto& pub : shares) {
     co_await ignoreFailure([&] { return pub->setVideoQuality(*layer); });
     if (alive.expired() || room_ != room) co_return;
   }
@@ -320,7 +326,8 @@ QCoro::Task<void> VoiceRoomController::refreshScreenShareSubscription() {
   const auto alive = lifetime();
   const auto room = room_;
   if (!room) co_return;
-  for (const auto& participant : room->remoteParticipants()) {
+  const auto participants = room->remoteParticipants();
+  for (const auto& participant : participants) {
     if (!participant) continue;
     QList<std::shared_ptr<livekit::RemoteTrackPublication>> shares;
     for (const TrackSource source : {TrackSource::screenShare, TrackSource::screenShareAudio}) {

@@ -121,6 +121,7 @@ TEST_F(ScreenSharePickerTest, OpensOnScreensWithTheFirstSelectedAndConfirmsTheCh
   EXPECT_EQ(result->quality, Tier::smooth);
   EXPECT_FALSE(result->captureAudio);
   EXPECT_EQ(result->desktopSourceId, "screen:1");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(capturer->receiverCount(), 0);  // every subscription went with it
 }
 

@@ -5,6 +5,7 @@
 #include "core/desktop_shell/window_manager.h"
 #include "core/desktop_shell/window_manager_provider.h"
 #include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/widgets/app_button.h"
 #include "features/room/desktop_capturer_provider.h"
 #include "features/room/screen_share_picker.h"
 #include "features/room/screen_share_pip.h"
@@ -17,6 +18,7 @@
 #include "tests/app/features/room/voice_room_fixture.h"
 
 #include <QMenu>
+#include <QVBoxLayout>
 #include <QSlider>
 #include <QToolButton>
 
@@ -25,6 +27,7 @@ namespace {
 
 using livekit::TrackKind;
 using livekit::TrackSource;
+using testing::awaitTask;
 using Watch = ScreenShareWatchMode;
 
 class FakeWindowManager : public WindowManager {
@@ -158,8 +161,10 @@ TEST_F(ScreenShareStageTest, TheShareButtonAsksThePickerKeepsTheChoiceAndStarts)
 
 TEST_F(ScreenShareStageTest, TheCardComesWithAShareAndNamesTheWatchMode) {
   join("7");
+  auto* column = new QVBoxLayout(&page);
   auto* stage = new ScreenShareStage(*container, &page);
-  stage->setGeometry(16, 16, 700, 72);
+  column->addWidget(stage);
+  column->addStretch(1);
   drain();
   EXPECT_FALSE(stage->active());
   EXPECT_TRUE(stage->isHidden());

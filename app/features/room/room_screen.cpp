@@ -16,6 +16,9 @@
 #include "features/room/room_device_sheet.h"
 #include "features/room/room_page_rules.h"
 #include "features/room/room_password_prompt.h"
+#include "features/room/screen_share_pip.h"
+#include "features/room/screen_share_stage.h"
+#include "features/room/screen_share_toggle.h"
 #include "features/room/voice_room_controller.h"
 
 #include <QButtonGroup>
@@ -77,6 +80,8 @@ RoomScreen::RoomScreen(state::Container& container, Channel channel, std::functi
   column->addWidget(buildContent(), 1);
   column->addWidget(buildDock());
   roomSubscription_ = container_.listen(voiceRoomProvider, [this](const auto&) { render(); });
+  // Over the whole page; it shows the small player only while the user watches in it.
+  new ScreenSharePipHost(container_, this);
   applyLayout();
   render();
 }
@@ -357,11 +362,16 @@ QWidget* RoomScreen::buildDock() {
 // The members area of the room: a plain list of who is in the room until the members grid
 // takes this place.
 QWidget* RoomScreen::_buildMembersArea() {
-  auto* area = new QLabel;
-  area->setObjectName(QStringLiteral("RoomMembers"));
-  area->setAlignment(Qt::AlignCenter);
-  area->setWordWrap(true);
-  area->setProperty("tone", QStringLiteral("muted"));
+  auto* area = new QWidget;
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(16, 12, 16, 12);
+  column->addWidget(new ScreenShareStage(container_, area));
+  auto* names = new QLabel(area);
+  names->setObjectName(QStringLiteral("RoomMembers"));
+  names->setAlignment(Qt::AlignCenter);
+  names->setWordWrap(true);
+  names->setProperty("tone", QStringLiteral("muted"));
+  column->addWidget(names, 1);
   return area;
 }
 
@@ -372,7 +382,9 @@ void RoomScreen::_manageChannelPassword() {}
 void RoomScreen::_showAudioSettings() {}
 
 // The screen-share picker, or stopping the running share.
-void RoomScreen::_toggleScreenShare() {}
+void RoomScreen::_toggleScreenShare() {
+  detached(toggleScreenShare(this, container_), "screen share toggle");
+}
 
 // ---- rendering ----------------------------------------------------------------------------------
 
@@ -385,7 +397,7 @@ void RoomScreen::render() {
   reconnect_->setVisible(s.status == Status::error || s.status == Status::disconnected);
 
   chat_->render(s);
-  if (auto* members = qobject_cast<QLabel*>(members_)) {
+  if (auto* members = members_->findChild<QLabel*>(QStringLiteral("RoomMembers"))) {
     QStringList names;
     for (const ParticipantView& p : s.participants) names << p.name;
     members->setText(names.join(QStringLiteral("\n")));

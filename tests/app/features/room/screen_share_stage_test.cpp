@@ -7,6 +7,8 @@
 #include "design_system/overlay/app_dialog_layer.h"
 #include "design_system/widgets/app_button.h"
 #include "features/room/desktop_capturer_provider.h"
+#include "features/room/room_control_button.h"
+#include "features/room/room_screen.h"
 #include "features/room/screen_share_picker.h"
 #include "features/room/screen_share_pip.h"
 #include "features/room/screen_share_stage.h"
@@ -154,6 +156,59 @@ TEST_F(ScreenShareStageTest, TheShareButtonAsksThePickerKeepsTheChoiceAndStarts)
   // Pressed again: the share stops without a picker.
   awaitTask(toggleScreenShare(&page, *container));
   EXPECT_FALSE(st().screenSharing);
+  EXPECT_EQ(picker(), nullptr);
+}
+
+TEST_F(ScreenShareStageTest, TheRoomPageCarriesTheCardThePlayerAndTheShareButton) {
+  join("7");
+  server.on("POST", "/api/v1/voice/channels/7/screen-share/claim", ScriptedReply::empty());
+  server.on("DELETE", "/api/v1/voice/channels/7/screen-share/claim", ScriptedReply::empty());
+  capturer->add({"screen:1", "屏幕 1", livekit::DesktopSourceType::screen, {}});
+  auto* column = new QVBoxLayout(&page);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* screen = new RoomScreen(*container, voiceChannel("7"), {}, &page);
+  column->addWidget(screen);
+  screen->show();
+  drain();
+
+  // A member shares: the card sits in the members area, and its small player over the page.
+  auto bob = sharer("Bob");
+  auto* stage = screen->membersArea()->findChild<ScreenShareStage*>();
+  ASSERT_NE(stage, nullptr);
+  EXPECT_TRUE(stage->active());
+  EXPECT_TRUE(waitFor([&] { return stage->isVisible(); }));
+  QTest::qWait(300);  // the card grows in before its buttons take clicks
+  auto* host = screen->findChild<ScreenSharePipHost*>();
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(host->isHidden());
+  click(stage->buttons().first());  // 小窗
+  ASSERT_TRUE(waitFor([&] { return host->overlay() != nullptr && host->overlay()->isVisible(); }));
+  EXPECT_EQ(st().screenShareWatchMode, Watch::pip);
+  QTest::qWait(300);
+  shot(&page, "room_screen_share_pip");
+  click(host->overlay()->closeButton());
+  EXPECT_EQ(st().screenShareWatchMode, Watch::idle);
+  EXPECT_TRUE(waitFor([&] { return host->overlay() == nullptr && host->isHidden(); }));
+
+  // Bob stops; the dock's share button asks the picker and starts ours.
+  bob->unpublishTrack(bob->publication(TrackSource::screenShare));
+  drain();
+  const auto picker = [&] {
+    auto* layer = AppDialogLayer::existing(screen);
+    return layer ? qobject_cast<ScreenSharePickerDialog*>(layer->topDialog()) : nullptr;
+  };
+  ASSERT_TRUE(screen->shareButton()->isEnabled());
+  click(screen->shareButton());
+  ASSERT_TRUE(waitFor([&] { return picker() != nullptr && picker()->selectedId().has_value(); }));
+  picker()->_confirm();
+  ASSERT_TRUE(waitFor([&] { return st().screenSharing; }));
+  drain();
+  EXPECT_EQ(screen->shareButton()->label(), "停止共享");
+  EXPECT_EQ(stage->titleText(), local()->name() + "正在共享屏幕");
+  click(screen->shareButton());
+  ASSERT_TRUE(waitFor([&] { return !st().screenSharing; }));
+  drain();
+  EXPECT_EQ(screen->shareButton()->label(), "共享屏幕");
   EXPECT_EQ(picker(), nullptr);
 }
 

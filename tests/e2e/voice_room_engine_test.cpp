@@ -172,6 +172,28 @@ TEST_F(VoiceRoomEngineTest, AClosedPortEndsInErrorWithNothingLeftAndALaterJoinWo
   EXPECT_TRUE(waitFor([&] { return st().microphoneEnabled; }, 10000));
 }
 
+// The engine publishes no screen yet: a share ends in the share's error text, its claim goes
+// back at once, and the room stays connected with its microphone.
+TEST_F(VoiceRoomEngineTest, AShareTheEngineCannotPublishGivesItsClaimBackAndKeepsTheRoom) {
+  const QByteArray claim = "/api/v1/voice/channels/" + kChannel.toUtf8() + "/screen-share/claim";
+  server.on("POST", claim, ScriptedReply::empty());
+  server.on("DELETE", claim, ScriptedReply::empty());
+  joinServer();
+  ASSERT_TRUE(waitFor([&] { return st().microphoneEnabled; }, 10000));
+
+  const ScreenShareArgs args{.desktopSourceId = QStringLiteral("screen:0")};
+  awaitTask(voice().setScreenShare(args), kLong);
+  EXPECT_EQ(st().error, QStringLiteral("屏幕共享失败：操作失败，请检查网络后重试"));
+  EXPECT_FALSE(st().screenSharing);
+  EXPECT_EQ(voice()._screenShareLeaseTimer(), nullptr);
+  QStringList calls;
+  for (const RecordedRequest& r : server.requests())
+    if (r.path.contains("/screen-share/")) calls << QString(r.verb) + " " + r.path;
+  EXPECT_EQ(calls, (QStringList{"POST " + QString(claim), "DELETE " + QString(claim)}));
+  EXPECT_EQ(st().status, VoiceConnectionStatus::connected);
+  EXPECT_TRUE(st().microphoneEnabled);
+}
+
 // The gain is the track's volume on WebRTC's scale (2 is 5 there), applied to what the track
 // sends; the speaking meter listens to exactly that.
 TEST_F(VoiceRoomEngineTest, GainScalesTheLevelSent) {

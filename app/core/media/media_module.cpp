@@ -1,44 +1,24 @@
 #include "core/media/media_module.h"
 
 #include "base/logging/log_categories.h"
+#include "platform/modules/module_loader.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibrary>
-#include <QStringList>
 
 namespace qorvel {
 namespace {
 
-struct LoadedModule {
-  const MediaModuleTable* table = nullptr;
-  QString error;
-};
+using Loaded = modules::LoadedTable<MediaModuleTable>;
 
-LoadedModule load() {
-  // Never unloaded: the engine's objects and their code live until the process ends.
-  static QLibrary library;
-  const QStringList candidates = {
-      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/media")),
-      QStringLiteral(QORVEL_MEDIA_MODULE_BUILT)};
-  QStringList errors;
-  for (const QString& path : candidates) {
-    library.setFileName(path);
-    if (!library.load()) {
-      errors << library.errorString();
-      continue;
-    }
-    const auto entry = reinterpret_cast<MediaModuleEntry>(library.resolve(kMediaModuleEntryName));
-    if (const MediaModuleTable* table = entry ? entry() : nullptr) return {table, {}};
-    errors << library.errorString();
-    library.unload();
-  }
-  return {nullptr, errors.join(QStringLiteral("; "))};
-}
-
-const LoadedModule& loaded() {
-  static const LoadedModule module = [] {
-    LoadedModule m = load();
+const Loaded& loaded() {
+  // Beside the program, else the build's copy. Never unloaded: the engine's objects and their
+  // code live until the process ends.
+  static const Loaded module = [] {
+    Loaded m = modules::loadModuleTable<MediaModuleTable>(
+        {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/media")),
+         QStringLiteral(QORVEL_MEDIA_MODULE_BUILT)},
+        kMediaModuleEntryName);
     if (!m.table) qCWarning(lcVoice).noquote() << "media module not loaded:" << m.error;
     return m;
   }();

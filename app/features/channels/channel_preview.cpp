@@ -6,6 +6,7 @@
 #include "design_system/overlay/app_dialog_layer.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_button.h"
+#include "design_system/widgets/styled_label.h"
 #include "design_system/widgets/app_progress_spinner.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
@@ -67,13 +68,6 @@ class PreviewIcon : public QWidget {
   AppIconKind kind_;
 };
 
-QLabel* label(const QString& text, const char* style, QWidget* parent, const char* tone = nullptr) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setProperty("textStyle", style);
-  if (tone) l->setProperty("tone", tone);
-  return l;
-}
 
 }  // namespace
 
@@ -106,12 +100,12 @@ ChannelPreviewBody::ChannelPreviewBody(Channel channel, Loader load, std::functi
   auto* titles = new QVBoxLayout;
   titles->setSpacing(4);
   titles->addStretch(1);
-  QLabel* name = label(channel_.name, compact ? "titleMedium" : "titleLarge", this);
+  QLabel* name = styledLabel(channel_.name, compact ? "titleMedium" : "titleLarge", nullptr, this);
   name->setObjectName(QStringLiteral("previewName"));
   name->setWordWrap(true);
   titles->addWidget(name);
-  titles->addWidget(label(isText(channel_) ? QStringLiteral("文字频道") : QStringLiteral("语音频道"),
-                          "bodySmall", this, "muted"));
+  titles->addWidget(styledLabel(isText(channel_) ? QStringLiteral("文字频道") : QStringLiteral("语音频道"),
+                                "bodySmall", "muted", this));
   titles->addStretch(1);
   header->addLayout(titles, 1);
   column->addLayout(header);
@@ -136,7 +130,7 @@ ChannelPreviewBody::ChannelPreviewBody(Channel channel, Loader load, std::functi
   enter_->setObjectName(QStringLiteral("previewEnterButton"));
   enter_->setButtonIcon(appIcon(look.icon));
   column->addWidget(enter_);
-  QLabel* hint = label(kPreviewHint, "bodySmall", this, "muted");
+  QLabel* hint = styledLabel(kPreviewHint, "bodySmall", "muted", this);
   hint->setObjectName(QStringLiteral("previewHint"));
   hint->setAlignment(Qt::AlignHCenter);
   hint->setWordWrap(true);
@@ -172,7 +166,7 @@ void ChannelPreviewBody::showFailed() {
   delete spinner_;
   spinner_ = nullptr;
   phase_ = Phase::failed;
-  QLabel* error = label(QStringLiteral("暂时无法加载频道详情"), "bodyMedium", this, "error");
+  QLabel* error = styledLabel(QStringLiteral("暂时无法加载频道详情"), "bodyMedium", "error", this);
   error->setObjectName(QStringLiteral("previewError"));
   details_->addWidget(error);
   emit settled();
@@ -183,8 +177,8 @@ void ChannelPreviewBody::showLoaded(const ChannelPreview& preview) {
   spinner_ = nullptr;
   phase_ = Phase::loaded;
   const QString text = preview.description.trimmed();
-  description_ = label(text.isEmpty() ? QStringLiteral("暂无频道简介") : preview.description,
-                       "bodyMedium", this, text.isEmpty() ? "muted" : nullptr);
+  description_ = styledLabel(text.isEmpty() ? QStringLiteral("暂无频道简介") : preview.description,
+                             "bodyMedium", text.isEmpty() ? "muted" : nullptr, this);
   description_->setObjectName(QStringLiteral("previewDescription"));
   description_->setWordWrap(true);
   details_->addWidget(description_);
@@ -202,7 +196,7 @@ void ChannelPreviewBody::showLoaded(const ChannelPreview& preview) {
   }
   const QString access = previewAccessLine(channel_);
   if (!access.isEmpty()) {
-    access_ = label(access, "bodySmall", this, "warning");
+    access_ = styledLabel(access, "bodySmall", "warning", this);
     access_->setObjectName(QStringLiteral("previewAccess"));
     details_->addWidget(access_);
   }
@@ -213,10 +207,10 @@ void ChannelPreviewBody::addInfoRow(AppIconKind icon, const QString& name, const
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   row->addWidget(new PreviewIcon(icon, this));
-  QLabel* key = label(name, "bodyMedium", this, "muted");
+  QLabel* key = styledLabel(name, "bodyMedium", "muted", this);
   key->setFixedWidth(96);
   row->addWidget(key);
-  QLabel* shown = label(value, "bodyMedium", this);
+  QLabel* shown = styledLabel(value, "bodyMedium", nullptr, this);
   shown->setProperty("emphasis", "bold");
   shown->setWordWrap(true);
   row->addWidget(shown, 1);

@@ -6,6 +6,7 @@
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/avatar_initial.h"
 #include "design_system/widgets/element_text.h"
+#include "design_system/widgets/styled_label.h"
 #include "features/channels/actions/community_actions.h"
 #include "features/channels/workspace_controller.h"
 
@@ -49,14 +50,6 @@ class InitialTile : public QWidget {
 };
 
 namespace {
-
-QLabel* styledLabel(const QString& text, const char* style, const char* tone, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setProperty("textStyle", QString::fromLatin1(style));
-  if (tone != nullptr) label->setProperty("tone", QString::fromLatin1(tone));
-  return label;
-}
 
 // An icon, a number in a large style and a small label below it.
 QWidget* workspaceStat(AppIconKind icon, QLabel*& number, const QString& label, QWidget* parent) {

@@ -1,12 +1,15 @@
 #include "design_system/overlay/app_confirm_dialog.h"
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/overlay/app_sheet.h"
 #include "design_system/widgets/app_button.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,21 @@ class DialogTest : public ::testing::Test {
   std::optional<bool> result;
   bool confirmOpened = false;
 };
+
+TEST(AppSheetTest, ASheetsTitleAndLineAreShownAsTheyAreNeverAsMarkup) {
+  // Titles carry names other users chose.
+  const AppSheet sheet = makeAppSheet(QStringLiteral("sheet"), QStringLiteral("<b>闲聊</b> <img src=x>"),
+                                      QStringLiteral("<i>已加入</i>"));
+  std::unique_ptr<AppDialog> dialog(sheet.dialog);
+  std::unique_ptr<QWidget> body(sheet.body);
+  EXPECT_TRUE(dialog->bottomSheet());
+  EXPECT_EQ(dialog->objectName(), "sheet");
+  for (QLabel* label : {sheet.title, sheet.subtitle}) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(sheet.title->text(), "<b>闲聊</b> <img src=x>");
+  EXPECT_EQ(sheet.subtitle->property("tone").toString(), "muted");
+  EXPECT_EQ(sheet.rows->parentWidget(), body.get());
+  EXPECT_EQ(sheet.rows->count(), 1) << "the header only, until rows are added";
+}
 
 TEST_F(DialogTest, ConfirmShowsTitleMessageAndBothActionsInOrder) {
   AppDialog* dialog = openConfirm();

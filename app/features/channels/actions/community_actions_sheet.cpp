@@ -2,7 +2,9 @@
 
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/overlay/app_sheet.h"
 #include "design_system/widgets/element_colors.h"
+#include "design_system/widgets/styled_label.h"
 #include "features/channels/clickable_row.h"
 #include "features/channels/workspace_selection.h"
 
@@ -16,13 +18,6 @@ namespace {
 
 const QString kOwner = QStringLiteral("owner");
 const QString kAdmin = QStringLiteral("admin");
-
-QLabel* styled(const QString& text, const char* style, const char* tone, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setProperty("textStyle", QString::fromLatin1(style));
-  if (tone != nullptr) l->setProperty("tone", QString::fromLatin1(tone));
-  return l;
-}
 
 ClickableRow* entryRow(AppIconKind icon, const QString& label, const QString& subtitle, bool danger,
                        std::function<void()> onClick, QWidget* parent) {
@@ -38,8 +33,8 @@ ClickableRow* entryRow(AppIconKind icon, const QString& label, const QString& su
   line->addWidget(glyph, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(styled(label, "bodyLarge", danger ? "error" : nullptr, row));
-  if (!subtitle.isEmpty()) texts->addWidget(styled(subtitle, "bodySmall", "muted", row));
+  texts->addWidget(styledLabel(label, "bodyLarge", danger ? "error" : nullptr, row));
+  if (!subtitle.isEmpty()) texts->addWidget(styledLabel(subtitle, "bodySmall", "muted", row));
   line->addLayout(texts, 1);
   return row;
 }
@@ -67,42 +62,27 @@ QString communitySheetSubtitle(const QString& role) {
 }
 
 QCoro::Task<std::optional<QString>> showCommunityActionsSheet(QWidget* context, CommunitySummary community) {
-  auto* sheet = new AppDialog;
-  sheet->setObjectName(QStringLiteral("communityActionsSheet"));
-  sheet->setBottomSheet(true);
-  QPointer<AppDialog> guard(sheet);
-
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 8);
-  column->setSpacing(0);
-  auto* header = new QWidget(body);
-  auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(20, 4, 20, 12);
-  headerColumn->setSpacing(2);
-  auto* name = styled(community.name, "titleMedium", nullptr, header);
-  name->setObjectName(QStringLiteral("communitySheetName"));
-  headerColumn->addWidget(name);
-  auto* kind = styled(communitySheetSubtitle(community.role), "bodySmall", "muted", header);
-  kind->setObjectName(QStringLiteral("communitySheetKind"));
-  headerColumn->addWidget(kind);
-  column->addWidget(header);
-
+  const AppSheet sheet = makeAppSheet(QStringLiteral("communityActionsSheet"), community.name,
+                                      communitySheetSubtitle(community.role));
+  sheet.title->setObjectName(QStringLiteral("communitySheetName"));
+  sheet.subtitle->setObjectName(QStringLiteral("communitySheetKind"));
+  QPointer<AppDialog> guard(sheet.dialog);
   for (const CommunitySheetEntry& entry : communitySheetEntries(community.role)) {
     const QString code = entry.code;
     auto* row = entryRow(entry.icon, entry.label, entry.subtitle, entry.danger, [guard, code] {
       if (guard && !guard->isClosed()) guard->finish(code);
-    }, body);
+    }, sheet.body);
     row->setObjectName(QStringLiteral("communitySheet-") + code);
-    column->addWidget(row);
+    sheet.rows->addWidget(row);
   }
   auto* cancel = entryRow(AppIconKind::close, QStringLiteral("取消"), {}, false, [guard] {
     if (guard) guard->dismiss();
-  }, body);
+  }, sheet.body);
   cancel->setObjectName(QStringLiteral("communitySheet-cancel"));
-  column->addWidget(cancel);
-  sheet->setBody(body);
-  co_return co_await showAppDialog<QString>(context, sheet);
+  sheet.rows->addWidget(cancel);
+  sheet.dialog->setBody(sheet.body);
+  AppDialog* dialog = sheet.dialog;
+  co_return co_await showAppDialog<QString>(context, dialog);
 }
 
 }  // namespace qorvel

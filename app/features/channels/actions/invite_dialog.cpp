@@ -3,6 +3,7 @@
 #include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
 #include "design_system/widgets/app_button.h"
+#include "design_system/widgets/styled_label.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,13 +13,6 @@
 
 namespace qorvel {
 namespace {
-
-QLabel* label(const QString& text, const char* style, const char* tone, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setProperty("textStyle", QString::fromLatin1(style));
-  if (tone != nullptr) l->setProperty("tone", QString::fromLatin1(tone));
-  return l;
-}
 
 QLabel* selectable(QLabel* l, const char* name) {
   l->setObjectName(QString::fromLatin1(name));
@@ -36,12 +30,12 @@ QCoro::Task<void> showInviteDialog(QWidget* context, QString communityName, Comm
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(label(QStringLiteral("频道码"), "labelMedium", "muted", body));
-  auto* code = selectable(label(invite.code, "headlineSmall", nullptr, body), "inviteCode");
+  column->addWidget(styledLabel(QStringLiteral("频道码"), "labelMedium", "muted", body));
+  auto* code = selectable(styledLabel(invite.code, "headlineSmall", nullptr, body), "inviteCode");
   column->addWidget(code);
   column->addSpacing(16);
-  column->addWidget(label(QStringLiteral("邀请链接"), "labelMedium", "muted", body));
-  column->addWidget(selectable(label(invite.url, "bodyMedium", nullptr, body), "inviteLink"));
+  column->addWidget(styledLabel(QStringLiteral("邀请链接"), "labelMedium", "muted", body));
+  column->addWidget(selectable(styledLabel(invite.url, "bodyMedium", nullptr, body), "inviteLink"));
   dialog->setBody(body);
 
   QPointer<AppDialog> guard(dialog);

@@ -409,6 +409,65 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
     case AppIconKind::document:
       drawMoreIcon(p, kind, color);
       break;
+    case AppIconKind::speaker:
+    case AppIconKind::speakerOff: {
+      QPainterPath cone;
+      cone.moveTo(3.5, 9);
+      cone.lineTo(7.5, 9);
+      cone.lineTo(12.5, 4.5);
+      cone.lineTo(12.5, 19.5);
+      cone.lineTo(7.5, 15);
+      cone.lineTo(3.5, 15);
+      cone.closeSubpath();
+      p.drawPath(cone);
+      if (kind == AppIconKind::speakerOff) {
+        p.drawLine(QPointF(16, 9), QPointF(21, 15));
+        p.drawLine(QPointF(21, 9), QPointF(16, 15));
+      } else {
+        p.drawArc(QRectF(11, 8, 8, 8), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(10, 4.5, 12, 15), -60 * 16, 120 * 16);
+      }
+      break;
+    }
+    case AppIconKind::stopScreenShare:
+      p.drawRoundedRect(QRectF(3, 4.5, 18, 12.5), 2, 2);
+      p.drawLine(QPointF(8, 20.5), QPointF(16, 20.5));
+      p.drawLine(QPointF(9.5, 8.5), QPointF(14.5, 13));
+      p.drawLine(QPointF(14.5, 8.5), QPointF(9.5, 13));
+      break;
+    case AppIconKind::moveChannel:
+      // An arrow leaving one box for another.
+      p.drawRoundedRect(QRectF(3, 5, 8, 14), 2, 2);
+      p.drawLine(QPointF(9, 12), QPointF(20, 12));
+      p.drawLine(QPointF(16.5, 8.5), QPointF(20, 12));
+      p.drawLine(QPointF(16.5, 15.5), QPointF(20, 12));
+      break;
+    case AppIconKind::personRemove:
+      p.drawEllipse(QRectF(5, 3.5, 8, 8));
+      p.drawArc(QRectF(1.5, 14, 15, 12), 0, 180 * 16);
+      p.drawLine(QPointF(1.5, 20), QPointF(16.5, 20));
+      p.drawLine(QPointF(16, 9), QPointF(22, 9));
+      break;
+    case AppIconKind::play: {
+      QPainterPath triangle;
+      triangle.moveTo(8, 5);
+      triangle.lineTo(19, 12);
+      triangle.lineTo(8, 19);
+      triangle.closeSubpath();
+      p.drawPath(triangle);
+      break;
+    }
+    case AppIconKind::stop:
+      p.drawRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
+      break;
+    case AppIconKind::tune:
+      p.drawLine(QPointF(3.5, 7), QPointF(20.5, 7));
+      p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+      p.drawLine(QPointF(3.5, 17), QPointF(20.5, 17));
+      dot(QPointF(15, 7));
+      dot(QPointF(8, 12));
+      dot(QPointF(13, 17));
+      break;
   }
 }
 

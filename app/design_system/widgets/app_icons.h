@@ -73,6 +73,14 @@ enum class AppIconKind {
   help,
   shield,
   document,
+  speaker,
+  speakerOff,
+  stopScreenShare,
+  moveChannel,
+  personRemove,
+  play,
+  stop,
+  tune,
 };
 
 QIcon appIcon(AppIconKind kind);

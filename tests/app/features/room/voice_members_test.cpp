@@ -1,0 +1,315 @@
+// The members grid and the member sheet: who may act on whom, what a tile and the sheet show,
+// and the sheet's volume slider and actions against the simulated room.
+
+#include "design_system/overlay/app_dialog.h"
+#include "design_system/overlay/app_dialog_layer.h"
+#include "design_system/theme/app_motion.h"
+#include "design_system/theme/app_theme.h"
+#include "design_system/widgets/app_avatar.h"
+#include "design_system/widgets/app_button.h"
+#include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/speaking_mic_icon.h"
+#include "design_system/widgets/step_volume_slider.h"
+#include "features/room/voice_member_rules.h"
+#include "features/room/voice_member_sheet.h"
+#include "features/room/voice_member_tile.h"
+#include "features/room/voice_members_grid.h"
+#include "tests/app/features/room/voice_room_fixture.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+namespace qorvel::test {
+namespace {
+
+std::optional<QString> role(const char* text) { return text ? std::optional<QString>(text) : std::nullopt; }
+
+TEST(VoiceMemberRulesTest, OnlyAHigherRankModerates) {
+  const struct {
+    const char* viewer;
+    const char* target;
+    bool may;
+  } rows[] = {
+      {"owner", "admin", true},   {"owner", "member", true}, {"owner", "owner", false},
+      {"admin", "member", true},  {"admin", "admin", false}, {"admin", "owner", false},
+      {"member", "member", false}, {"owner", nullptr, false}, {"owner", "", false},
+      {"owner", "guest", true},   {nullptr, "member", false}, {"admin", "guest", true},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(canModerateVoiceTarget(role(row.viewer), role(row.target)), row.may)
+        << (row.viewer ? row.viewer : "-") << " on " << (row.target ? row.target : "-");
+}
+
+ParticipantView member(const QString& identity, const std::optional<QString>& role = std::nullopt) {
+  ParticipantView p;
+  p.identity = identity;
+  p.name = identity.toUpper();
+  p.role = role;
+  return p;
+}
+
+TEST(VoiceMemberRulesTest, ManagersMoveAnyoneButThemselvesAndModerateByRank) {
+  const struct {
+    bool canManage;
+    const char* viewer;
+    const char* target;
+    bool local;
+    bool moderate;
+    bool move;
+  } rows[] = {
+      {true, "owner", "admin", false, true, true},     {true, "admin", "owner", false, false, true},
+      {true, "admin", "admin", false, false, true},    {true, "admin", "member", false, true, true},
+      {true, "owner", nullptr, false, false, true},    // no role: moved, not moderated
+      {true, "owner", "owner", true, false, false},    // one's own tile
+      {false, "member", "member", false, false, false}, {false, "owner", "member", false, false, false},
+  };
+  for (const auto& row : rows) {
+    ParticipantView target = member("t", role(row.target));
+    target.isLocal = row.local;
+    const VoiceMemberOffer offer = voiceMemberOffer(row.canManage, role(row.viewer), target);
+    EXPECT_EQ(offer.moderate, row.moderate) << row.viewer << " " << (row.target ? row.target : "-");
+    EXPECT_EQ(offer.move, row.move) << row.viewer << " " << (row.target ? row.target : "-");
+  }
+}
+
+TEST(VoiceMemberRulesTest, TextsForStatusRolesAndQuestions) {
+  ParticipantView p = member("u");
+  p.muted = false;
+  EXPECT_EQ(voiceMemberTileStatus(p), QStringLiteral("在线"));
+  p.screenSharing = true;
+  EXPECT_EQ(voiceMemberTileStatus(p), QStringLiteral("正在共享"));
+  EXPECT_EQ(voiceMemberSheetStatus(p), QStringLiteral("正在共享屏幕"));
+  p.muted = true;
+  EXPECT_EQ(voiceMemberTileStatus(p), QStringLiteral("麦克风已关闭"));
+  EXPECT_EQ(voiceMemberSheetStatus(p), QStringLiteral("麦克风已关闭"));
+  p.speaking = true;
+  EXPECT_EQ(voiceMemberTileStatus(p), QStringLiteral("正在说话"));
+  EXPECT_EQ(voiceMemberSheetStatus(p), QStringLiteral("正在说话"));
+
+  EXPECT_EQ(voiceRoleChipText(QStringLiteral("owner")), QStringLiteral("频道主"));
+  EXPECT_EQ(voiceRoleChipText(QStringLiteral("admin")), QStringLiteral("管理员"));
+  EXPECT_EQ(voiceRoleChipText(QStringLiteral("member")), QStringLiteral("成员"));
+  EXPECT_EQ(voiceRoleChipText(std::nullopt), QStringLiteral("成员"));
+
+  EXPECT_EQ(voiceModerationQuestion("mute", "Bo"), QStringLiteral("管理员静音 Bo？对方本次及重新加入时都不能发言。"));
+  EXPECT_EQ(voiceModerationQuestion("unmute", "Bo"), QStringLiteral("解除 Bo 的管理员静音？对方仍需自行开启麦克风。"));
+  EXPECT_EQ(voiceModerationQuestion("stop-share", "Bo"), QStringLiteral("立即停止 Bo 的屏幕共享？"));
+  EXPECT_EQ(voiceModerationQuestion("remove", "Bo"), QStringLiteral("将 Bo 移出当前语音频道？"));
+  EXPECT_EQ(voiceModerationQuestion("move", "Bo"), std::nullopt);
+  EXPECT_EQ(voiceModerationQuestion("ban", "Bo"), std::nullopt);
+
+  EXPECT_EQ(voiceMembersGridColumns(899), 2);
+  EXPECT_EQ(voiceMembersGridColumns(900), 3);
+}
+
+class VoiceMemberWidgetsTest : public ::testing::Test {
+ protected:
+  VoiceMemberWidgetsTest() {
+    applyAppTheme(AppTheme::dark());
+    AppMotion::setEnabled(false);
+  }
+  ~VoiceMemberWidgetsTest() override { AppMotion::setEnabled(true); }
+};
+
+TEST_F(VoiceMemberWidgetsTest, ATileShowsItsMemberAndLightsUpWhileTheySpeak) {
+  const AppTheme& theme = AppTheme::dark();
+  ParticipantView me = member("me");
+  me.isLocal = true;
+  me.muted = false;
+  QList<QString> tapped;
+  VoiceMemberTile tile(me, [&](const ParticipantView& p) { tapped << p.identity; });
+  tile.resize(180, 180);
+  tile.show();
+  EXPECT_EQ(tile.nameText(), QStringLiteral("ME（我）"));
+  EXPECT_EQ(tile.statusText(), QStringLiteral("在线"));
+  EXPECT_FALSE(tile.showsShareGlyph());
+  EXPECT_EQ(tile.avatar()->radius(), 34);
+  EXPECT_DOUBLE_EQ(tile.borderWidth(), 1.0);
+  EXPECT_TRUE(tile.micIcon()->micOn());
+
+  me.speaking = true;
+  me.audioLevel = 0.5;
+  me.screenSharing = true;
+  tile.setMember(me);
+  EXPECT_EQ(tile.statusText(), QStringLiteral("正在说话"));
+  EXPECT_TRUE(tile.showsShareGlyph());
+  EXPECT_DOUBLE_EQ(tile.borderWidth(), 2.5);
+  EXPECT_EQ(tile.borderColor(), theme.semantic.speaking);
+  EXPECT_DOUBLE_EQ(tile.micIcon()->shownFill(), 0.5);
+
+  me.speaking = false;
+  me.muted = true;
+  tile.setMember(me);
+  EXPECT_EQ(tile.statusText(), QStringLiteral("麦克风已关闭"));
+  EXPECT_FALSE(tile.micIcon()->micOn());
+
+  QTest::mouseClick(&tile, Qt::LeftButton);
+  EXPECT_EQ(tapped, QList<QString>{"me"});
+}
+
+TEST_F(VoiceMemberWidgetsTest, TheGridKeepsTilesByIdentityInSquaresAndColumns) {
+  VoiceMembersGrid grid({});
+  grid.resize(2 * 150 + 12, 400);
+  grid.show();
+  QCoreApplication::processEvents();
+  grid.setMembers({member("a"), member("b"), member("c")});
+  ASSERT_EQ(grid.tiles().size(), 3);
+  VoiceMemberTile* b = grid.tile("b");
+  EXPECT_EQ(b->geometry(), QRect(162, 0, 150, 150));
+  EXPECT_EQ(grid.tile("c")->geometry(), QRect(0, 162, 150, 150));
+  EXPECT_EQ(grid.heightForWidth(312), 312);
+
+  // "a" leaves, "d" comes: "b" keeps its tile and moves to the front.
+  grid.setMembers({member("b"), member("c"), member("d")});
+  EXPECT_EQ(grid.tile("b"), b);
+  EXPECT_EQ(grid.tile("a"), nullptr);
+  EXPECT_EQ(b->geometry().topLeft(), QPoint(0, 0));
+
+  grid.resize(3 * 100 + 24, 400);
+  QCoreApplication::processEvents();
+  grid.setColumns(3);
+  EXPECT_EQ(grid.tile("d")->geometry(), QRect(224, 0, 100, 100));
+  EXPECT_EQ(grid.heightForWidth(324), 100);
+}
+
+class VoiceMemberSheetTest : public VoiceRoomFixture {
+ public:
+  void SetUp() override {
+    applyAppTheme(AppTheme::dark());
+    AppMotion::setEnabled(false);
+    VoiceRoomFixture::SetUp();
+    window.resize(900, 700);
+    window.show();
+  }
+  void TearDown() override {
+    VoiceRoomFixture::TearDown();
+    AppMotion::setEnabled(true);
+  }
+  // Joins as `viewer` with Bo (an admin) and Cy (no role) in the room.
+  void joinWithOthers(const QString& viewer) {
+    join("v1", viewer);
+    bo = room()->addRemoteParticipant({.identity = "bo", .name = "Bo", .metadata = R"({"community_role": "admin"})"});
+    room()->addRemoteParticipant({.identity = "cy", .name = "Cy"});
+    drain();
+    ASSERT_EQ(st().participants.size(), 3);
+  }
+  ParticipantView view(const QString& identity) {
+    for (const ParticipantView& p : st().participants)
+      if (p.identity == identity) return p;
+    ADD_FAILURE() << identity.toStdString();
+    return {};
+  }
+  void save(const QString& name) {
+    drain();
+    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/voice_member_sheet_") + name +
+                                   QStringLiteral(".png")));
+  }
+
+  QWidget window;
+  std::shared_ptr<livekit::SimulatedRemoteParticipant> bo;
+};
+
+TEST_F(VoiceMemberSheetTest, AnOwnerGetsEveryActionOnAnAdmin) {
+  joinWithOthers("owner");
+  VoiceMemberSheet sheet(*container, view("bo"), true, "owner");
+  EXPECT_EQ(sheet.actionLabels(),
+            (QStringList{"服务器闭麦", "停止共享", "移动频道", "移出频道", "解除服务器闭麦"}));
+  EXPECT_FALSE(sheet.actionTile("停止共享")->tappable());  // Bo shares nothing
+  EXPECT_TRUE(sheet.actionTile("移出频道")->danger());
+  EXPECT_EQ(sheet.roleText(), QStringLiteral("管理员"));
+  EXPECT_EQ(sheet.nameText(), QStringLiteral("Bo"));
+  EXPECT_EQ(sheet.volumeLabel(), QStringLiteral("单独音量（默认 100%，最高 200%）"));
+  EXPECT_EQ(sheet.percentText(), QStringLiteral("100%"));
+}
+
+TEST_F(VoiceMemberSheetTest, AnAdminOnlyMovesOtherAdminsAndMembersWithoutARole) {
+  joinWithOthers("admin");
+  EXPECT_EQ(VoiceMemberSheet(*container, view("bo"), true, "admin").actionLabels(), QStringList{"移动频道"});
+  EXPECT_EQ(VoiceMemberSheet(*container, view("cy"), true, "admin").actionLabels(), QStringList{"移动频道"});
+  EXPECT_TRUE(VoiceMemberSheet(*container, view("bo"), false, "member").actionLabels().isEmpty());
+}
+
+TEST_F(VoiceMemberSheetTest, OnesOwnSheetHoldsOnlyTheGainSlider) {
+  joinWithOthers("owner");
+  const ParticipantView me = st().participants.first();
+  ASSERT_TRUE(me.isLocal);
+  VoiceMemberSheet sheet(*container, me, true, "owner");
+  EXPECT_TRUE(sheet.actionLabels().isEmpty());
+  EXPECT_TRUE(sheet.nameText().endsWith(QStringLiteral("（我）")));
+  EXPECT_EQ(sheet.volumeLabel(), QStringLiteral("麦克风增益（默认 100%，最高 200%）"));
+  EXPECT_EQ(sheet.volumeGlyph(), AppIconKind::microphone);
+  EXPECT_EQ(sheet.slider()->steps(), 40);
+  sheet.slider()->setValue(30);  // a move of the handle
+  ASSERT_TRUE(waitFor([&] { return st().micGain == 1.5; }));
+  EXPECT_EQ(sheet.percentText(), QStringLiteral("150%"));
+}
+
+TEST_F(VoiceMemberSheetTest, AnotherMembersVolumeGoesToZeroWithTheMutedGlyph) {
+  joinWithOthers("member");
+  VoiceMemberSheet sheet(*container, view("cy"), false, "member");
+  EXPECT_EQ(sheet.volumeGlyph(), AppIconKind::speaker);
+  sheet.slider()->setValue(0);
+  EXPECT_EQ(sheet.percentText(), QStringLiteral("0%"));
+  EXPECT_EQ(sheet.volumeGlyph(), AppIconKind::speakerOff);
+  ASSERT_TRUE(waitFor([&] { return st().participantVolumes.value("cy", 1.0) == 0.0; }));
+  sheet.slider()->setValue(40);
+  ASSERT_TRUE(waitFor([&] { return st().participantVolumes.value("cy") == 2.0; }));
+  EXPECT_EQ(sheet.percentText(), QStringLiteral("200%"));
+}
+
+TEST_F(VoiceMemberSheetTest, AMemberWhoLeavesStaysAsLastSeen) {
+  joinWithOthers("owner");
+  VoiceMemberSheet sheet(*container, view("bo"), true, "owner");
+  bo->setName("Bo2");
+  drain();
+  EXPECT_EQ(sheet.nameText(), QStringLiteral("Bo2"));
+  room()->removeRemoteParticipant("bo");
+  drain();
+  ASSERT_EQ(st().participants.size(), 2);
+  EXPECT_EQ(sheet.nameText(), QStringLiteral("Bo2"));
+  EXPECT_EQ(sheet.member().identity, QStringLiteral("bo"));
+  EXPECT_EQ(sheet.actionLabels().size(), 5);
+}
+
+TEST_F(VoiceMemberSheetTest, AnActionClosesTheSheetFirstThenRuns) {
+  joinWithOthers("owner");
+  QStringList ran;
+  bool sheetOpenWhileRunning = true;
+  auto done = start(showVoiceMemberSheet(&window, *container, view("bo"), true, "owner",
+                                         [&](QString key) -> QCoro::Task<void> {
+                                           ran << key;
+                                           sheetOpenWhileRunning = AppDialogLayer::forWindow(&window)->topDialog();
+                                           co_return;
+                                         }));
+  drain();
+  AppDialog* dialog = AppDialogLayer::forWindow(&window)->topDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->bottomSheet());
+  save("owner_on_admin");
+  auto* sheet = dialog->findChild<VoiceMemberSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  QTest::mouseClick(sheet->actionTile("移出频道"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return *done; }));
+  EXPECT_EQ(ran, QStringList{"remove"});
+  EXPECT_FALSE(sheetOpenWhileRunning);
+
+  // "关闭" closes it without an action; so does a greyed-out tile, which does nothing.
+  ran.clear();
+  done = start(showVoiceMemberSheet(&window, *container, view("bo"), true, "owner",
+                                    [&](QString key) -> QCoro::Task<void> {
+                                      ran << key;
+                                      co_return;
+                                    }));
+  drain();
+  sheet = AppDialogLayer::forWindow(&window)->topDialog()->findChild<VoiceMemberSheet*>();
+  QTest::mouseClick(sheet->actionTile("停止共享"), Qt::LeftButton);
+  drain();
+  EXPECT_FALSE(*done);
+  QTest::mouseClick(sheet->findChild<AppButton*>(QStringLiteral("VoiceMemberSheetClose")), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return *done; }));
+  EXPECT_TRUE(ran.isEmpty());
+}
+
+}  // namespace
+}  // namespace qorvel::test

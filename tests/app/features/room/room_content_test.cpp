@@ -55,7 +55,8 @@ class RoomContentTest : public VoiceRoomFixture {
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return topDialog() && topDialog()->findChild<VoiceMemberSheet*>(); }));
-    AdminActionTile* action = topDialog()->findChild<VoiceMemberSheet*>()->actionTile(label);
+    auto* sheet = topDialog()->findChild<VoiceMemberSheet*>();
+    QWidget* action = label == QStringLiteral("解除服务器闭麦") ? sheet->unmuteRow() : sheet->actionTile(label);
     ASSERT_NE(action, nullptr) << label.toStdString();
     QTest::mouseClick(action, Qt::LeftButton);
     drain();

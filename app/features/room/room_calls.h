@@ -10,6 +10,8 @@
 
 namespace qorvel {
 
+class VoiceRoomController;
+
 // The voice room's moderation, password and share-volume operations that the members area and
 // the room dialogs call, bound by the room page to the voice room controller. Moderation gives
 // true on success and false after writing the server's message into the room's error.
@@ -24,5 +26,8 @@ struct RoomCalls {
   std::function<QCoro::Task<bool>()> removeChannelPassword;
   std::function<QCoro::Task<void>(double volume)> setScreenShareVolume;
 };
+
+// The room page's binding: each call goes to the voice room controller, which outlives the page.
+RoomCalls roomCallsFor(VoiceRoomController& room);
 
 }  // namespace qorvel

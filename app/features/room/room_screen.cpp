@@ -8,10 +8,16 @@
 #include "design_system/theme/color_utils.h"
 #include "design_system/widgets/app_icon_button.h"
 #include "design_system/widgets/app_menu.h"
+#include "design_system/widgets/hold_to_talk_button.h"
+#include "design_system/widgets/speaking_mic_control_button.h"
+#include "features/room/audio_settings_dialog.h"
+#include "features/room/channel_password_dialog.h"
 #include "features/room/disconnected_dock.h"
 #include "features/room/hide_global_voice_bar.h"
 #include "features/room/hover_volume_control.h"
+#include "features/room/room_calls.h"
 #include "features/room/room_chat_panel.h"
+#include "features/room/room_content.h"
 #include "features/room/room_control_button.h"
 #include "features/room/room_device_sheet.h"
 #include "features/room/room_page_rules.h"
@@ -253,7 +259,7 @@ QWidget* RoomScreen::buildTabs() {
 
 QWidget* RoomScreen::buildContent() {
   auto* content = new QWidget(this);
-  content->setObjectName(QStringLiteral("RoomContent"));
+  content->setObjectName(QStringLiteral("RoomBody"));
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -307,16 +313,15 @@ QWidget* RoomScreen::buildDock() {
   controls->setSpacing(8);
 
   // The microphone: a toggle with its volume popup, or hold-to-talk.
-  mic_ = new RoomControlButton(AppIconKind::microphone, QStringLiteral("开麦"), {}, nullptr);
+  mic_ = new SpeakingMicControlButton(nullptr);
   mic_->setObjectName(QStringLiteral("RoomMic"));
   micVolume_ = new HoverVolumeControl(
       mic_, QStringLiteral("麦克风音量"), 2.0,
       [this](double gain) { detached(voiceRoom_.setMicGain(gain), "mic gain"); },
       [this] { detached(_showDevicePicker(true), "input picker"); }, row);
-  ptt_ = new RoomControlButton(AppIconKind::microphone, QStringLiteral("按住说话"), {}, row);
+  ptt_ = new HoldToTalkButton(row);
   ptt_->setObjectName(QStringLiteral("RoomPtt"));
-  connect(ptt_, &QAbstractButton::pressed, this, [this] { detached(voiceRoom_.setPttActive(true), "ptt"); });
-  connect(ptt_, &QAbstractButton::released, this, [this] { detached(voiceRoom_.setPttActive(false), "ptt"); });
+  ptt_->setOnChanged([this](bool held) { detached(voiceRoom_.setPttActive(held), "ptt"); });
 
   deafen_ = new RoomControlButton(AppIconKind::headphones, QStringLiteral("静音"), {}, nullptr);
   deafen_->setObjectName(QStringLiteral("RoomDeafen"));
@@ -359,27 +364,22 @@ QWidget* RoomScreen::buildDock() {
 
 // ---- the page's own parts of other files --------------------------------------------------------
 
-// The members area of the room: a plain list of who is in the room until the members grid
-// takes this place.
 QWidget* RoomScreen::_buildMembersArea() {
-  auto* area = new QWidget;
-  auto* column = new QVBoxLayout(area);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->addWidget(new ScreenShareStage(container_, area));
-  auto* names = new QLabel(area);
-  names->setObjectName(QStringLiteral("RoomMembers"));
-  names->setAlignment(Qt::AlignCenter);
-  names->setWordWrap(true);
-  names->setProperty("tone", QStringLiteral("muted"));
-  column->addWidget(names, 1);
-  return area;
+  auto* content = new RoomContent(container_, channel_, roomCallsFor(voiceRoom_));
+  content->setStage(new ScreenShareStage(container_, content));
+  return content;
 }
 
-// The channel password dialog.
-void RoomScreen::_manageChannelPassword() {}
+void RoomScreen::_manageChannelPassword() {
+  const Channel current = room_rules::currentChannel(container_.read(voiceRoomProvider), channel_);
+  detached(manageChannelPassword(this, roomCallsFor(voiceRoom_), current), "channel password");
+}
 
-// The audio settings dialog, with the state as it is now.
-void RoomScreen::_showAudioSettings() {}
+// With the state as it is now.
+void RoomScreen::_showAudioSettings() {
+  detached(showAudioSettings(this, container_, roomCallsFor(voiceRoom_), container_.read(voiceRoomProvider)),
+           "audio settings");
+}
 
 // The screen-share picker, or stopping the running share.
 void RoomScreen::_toggleScreenShare() {
@@ -397,11 +397,6 @@ void RoomScreen::render() {
   reconnect_->setVisible(s.status == Status::error || s.status == Status::disconnected);
 
   chat_->render(s);
-  if (auto* members = members_->findChild<QLabel*>(QStringLiteral("RoomMembers"))) {
-    QStringList names;
-    for (const ParticipantView& p : s.participants) names << p.name;
-    members->setText(names.join(QStringLiteral("\n")));
-  }
   renderDock(s);
 }
 
@@ -448,18 +443,19 @@ void RoomScreen::renderDock(const VoiceRoomState& s) {
   const bool toggleMode = s.transmissionMode == TransmissionMode::toggle;
   micVolume_->setVisible(toggleMode);
   ptt_->setVisible(!toggleMode);
-  // Stand-ins for the level microphone and the hold-to-talk button.
+  mic_->setMicOn(s.microphoneEnabled);
+  mic_->setLevel(s.localAudioLevel);
   mic_->setLabel(s.adminMuted ? QStringLiteral("管理员静音")
                  : s.microphoneEnabled ? QStringLiteral("闭麦")
                                        : QStringLiteral("开麦"));
-  mic_->setIconKind(s.microphoneEnabled ? AppIconKind::microphone : AppIconKind::microphoneOff);
-  mic_->setDanger(!s.microphoneEnabled);
-  mic_->setOnPressed(connected && !s.adminMuted
-                         ? std::function<void()>([this] { detached(voiceRoom_.toggleMicrophone(), "mic toggle"); })
-                         : std::function<void()>());
+  mic_->setOnTap(connected && !s.adminMuted
+                     ? std::function<void()>([this] { detached(voiceRoom_.toggleMicrophone(), "mic toggle"); })
+                     : std::function<void()>());
   micVolume_->setValue(std::clamp(s.micGain, 0.0, 2.0));
-  ptt_->setActive(s.pttActive || s.localSpeaking());
-  ptt_->setEnabled(connected && !s.adminMuted);
+  ptt_->setPressed(s.pttActive);
+  ptt_->setSpeaking(s.localSpeaking());
+  ptt_->setLevel(s.localAudioLevel);
+  ptt_->setTalkEnabled(connected && !s.adminMuted);
 
   deafen_->setIconKind(s.deafened ? AppIconKind::headsetOff : AppIconKind::headphones);
   deafen_->setLabel(s.deafened ? QStringLiteral("取消静音") : QStringLiteral("静音"));

@@ -22,8 +22,10 @@ namespace qorvel {
 class AppIconButton;
 class ChatPanel;
 class DisconnectedDock;
+class HoldToTalkButton;
 class HoverVolumeControl;
 class RoomControlButton;
+class SpeakingMicControlButton;
 class VoiceRoomController;
 struct VoiceRoomState;
 
@@ -75,8 +77,8 @@ class RoomScreen : public QWidget {
   AppIconButton* moreButton() const { return more_; }
   QWidget* controlDock() const { return controls_; }
   DisconnectedDock* disconnectedDock() const { return disconnected_; }
-  RoomControlButton* micButton() const { return mic_; }
-  RoomControlButton* pttButton() const { return ptt_; }
+  SpeakingMicControlButton* micButton() const { return mic_; }
+  HoldToTalkButton* pttButton() const { return ptt_; }
   RoomControlButton* deafenButton() const { return deafen_; }
   RoomControlButton* shareButton() const { return share_; }
   RoomControlButton* audioSettingsButton() const { return audio_; }
@@ -165,8 +167,8 @@ class RoomScreen : public QWidget {
   QStackedWidget* dockFaces_ = nullptr;
   QWidget* controls_ = nullptr;
   DisconnectedDock* disconnected_ = nullptr;
-  RoomControlButton* mic_ = nullptr;
-  RoomControlButton* ptt_ = nullptr;
+  SpeakingMicControlButton* mic_ = nullptr;
+  HoldToTalkButton* ptt_ = nullptr;
   RoomControlButton* deafen_ = nullptr;
   RoomControlButton* share_ = nullptr;
   RoomControlButton* audio_ = nullptr;

@@ -67,7 +67,7 @@ class RecordingLauncher : public UrlLauncher {
 
 class RoomDialogsTest : public VoiceRoomFixture {
  public:
-  std::vector<state::Override> moreOverrides() override { return {urlLauncherProvider.overrideWithValue(launcher)}; }
+  std::vector<state::Override> extraOverrides() override { return {urlLauncherProvider.overrideWithValue(launcher)}; }
   void SetUp() override {
     applyAppTheme(AppTheme::dark());
     AppMotion::setEnabled(false);

@@ -10,15 +10,20 @@
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_icon_button.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/widgets/hold_to_talk_button.h"
+#include "design_system/widgets/speaking_mic_control_button.h"
 #include "features/room/disconnected_dock.h"
 #include "features/room/hide_global_voice_bar.h"
 #include "features/room/hover_volume_control.h"
+#include "features/room/audio_settings_dialog.h"
 #include "features/room/room_chat_panel.h"
+#include "features/room/room_content.h"
 #include "features/room/room_control_button.h"
 #include "features/room/room_page_rules.h"
 #include "features/room/room_screen.h"
 #include "tests/app/features/room/voice_room_fixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -284,7 +289,10 @@ TEST_F(RoomScreenTest, WhileConnectingOnlyLeaveIsEnabledAndLeavingClosesThePage)
   RoomScreen& page = open(voiceChannel("v"));
   ASSERT_TRUE(waitFor([&] { return st().status == Status::connecting; }));
   EXPECT_TRUE(page.controlDock()->isVisible());
-  for (RoomControlButton* b : {page.micButton(), page.deafenButton(), page.shareButton(), page.audioSettingsButton()}) {
+  // The microphone toggle stays focusable for its tooltip; it has no action.
+  EXPECT_TRUE(page.micButton()->isVisible());
+  EXPECT_FALSE(page.micButton()->tappable());
+  for (RoomControlButton* b : {page.deafenButton(), page.shareButton(), page.audioSettingsButton()}) {
     SCOPED_TRACE(b->label().toStdString());
     EXPECT_TRUE(b->isVisible());
     EXPECT_FALSE(b->isEnabled());
@@ -302,7 +310,8 @@ TEST_F(RoomScreenTest, TheDockFollowsTheStateWhenConnected) {
   RoomScreen& page = open(voiceChannel("v"));
   ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
   drain();
-  EXPECT_TRUE(page.micButton()->isEnabled());
+  EXPECT_TRUE(page.micButton()->tappable());
+  EXPECT_TRUE(page.micButton()->micOn());
   EXPECT_EQ(page.micButton()->label(), "闭麦");
   EXPECT_EQ(page.deafenButton()->label(), "静音");
   EXPECT_EQ(page.shareButton()->label(), "共享屏幕");
@@ -331,6 +340,9 @@ TEST_F(RoomScreenTest, PushToTalkHasNoMicrophonePopupButDeafenKeepsIts) {
   EXPECT_TRUE(page.outputVolume()->isVisible());
   QTest::mousePress(page.pttButton(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return st().pttActive; }));
+  drain();
+  EXPECT_TRUE(page.pttButton()->talkPressed());
+  EXPECT_TRUE(page.pttButton()->active());
   QTest::mouseRelease(page.pttButton(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return !st().pttActive; }));
 }
@@ -491,6 +503,58 @@ TEST_F(RoomScreenTest, SendingClearsTheComposerAndBlanksStay) {
   drain();
   EXPECT_FALSE(page.chatPanel()->sendBusy());
   EXPECT_EQ(page.chatPanel()->shownRows().size(), 2);
+}
+
+// ---- the parts placed on the page -----------------------------------------------------------------
+
+TEST_F(RoomScreenTest, TheMembersAreaAndThePasswordDialogWorkOnTheJoinedChannel) {
+  scriptJoin("v");
+  RoomScreen& page = open(voiceChannel("v", "admin"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  drain();
+  auto* members = qobject_cast<RoomContent*>(page.membersArea());
+  ASSERT_NE(members, nullptr);
+  EXPECT_TRUE(members->canManage());
+  EXPECT_EQ(members->headingText(), "房间成员 · " + QString::number(st().participants.size()));
+
+  server.on("PUT", "/api/v1/voice/channels/v/password", ScriptedReply::empty());
+  QTest::mouseClick(page.passwordButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return topDialog() && topDialog()->objectName() == "ChannelPasswordDialog"; }));
+  topDialog()->findChild<AppTextField*>("ChannelPasswordField")->editor()->setText("abcd");
+  topDialog()->findChild<AppTextField*>("ChannelPasswordRepeatField")->editor()->setText("abcd");
+  QTest::mouseClick(topDialog()->findChild<QAbstractButton*>("ChannelPasswordSubmit"), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return st().channel && st().channel->hasPassword; }));
+  drain();
+  EXPECT_EQ(page.passwordButton()->toolTip(), "修改或取消频道密码");
+  EXPECT_EQ(topDialog(), nullptr);
+}
+
+TEST_F(RoomScreenTest, TheAudioSettingsSendTheirChangesToTheRoom) {
+  scriptJoin("v");
+  RoomScreen& page = open(voiceChannel("v"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  drain();
+  const bool echo = st().echoCancellation;
+  QTest::mouseClick(page.audioSettingsButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return topDialog() && topDialog()->objectName() == "AudioSettingsDialog"; }));
+  auto* panel = topDialog()->findChild<AudioSettingsPanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->echoSwitch()->isChecked(), echo);
+  panel->echoSwitch()->click();
+  ASSERT_TRUE(waitFor([&] { return st().echoCancellation != echo; }));
+}
+
+TEST_F(RoomScreenTest, TheMicrophoneToggleTurnsTheMicrophoneOff) {
+  scriptJoin("v");
+  RoomScreen& page = open(voiceChannel("v"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  drain();
+  ASSERT_TRUE(page.micButton()->tappable());
+  QTest::mouseClick(page.micButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !st().microphoneEnabled; }));
+  drain();
+  EXPECT_FALSE(page.micButton()->micOn());
+  EXPECT_EQ(page.micButton()->label(), "开麦");
 }
 
 }  // namespace

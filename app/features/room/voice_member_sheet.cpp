@@ -110,7 +110,8 @@ VoiceMemberSheet::VoiceMemberSheet(state::Container& container, ParticipantView 
       viewerRole_(std::move(viewerRole)) {
   setObjectName(QStringLiteral("VoiceMemberSheet"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // The sheet itself has no padding; the content keeps off its edges.
+  column->setContentsMargins(20, 16, 20, 16);
   column->setSpacing(12);
 
   // Header: avatar, name, and the role chip, dot and status.

@@ -26,6 +26,15 @@ void setTextColor(QLabel* label, const QColor& color) {
   label->setPalette(p);
 }
 
+// A sheet of a set height gives its spare height to the body (a list fills it); any other
+// dialog keeps it in the stretch under the body, which sits right above the actions.
+void placeBodyStretch(QVBoxLayout* layout, QWidget* body, bool fixedHeight) {
+  const int index = body ? layout->indexOf(body) : -1;
+  if (index < 0) return;
+  layout->setStretch(index, fixedHeight ? 1 : 0);
+  layout->setStretch(index + 1, fixedHeight ? 0 : 1);
+}
+
 }  // namespace
 
 AppDialog::AppDialog(QString title, QWidget* parent) : QFrame(parent) {
@@ -67,7 +76,9 @@ void AppDialog::setMessage(const QString& message) {
 void AppDialog::setBody(QWidget* body) {
   delete body_;
   body_ = body;
-  if (body_) layout_->insertWidget(message_ ? 3 : 2, body_);
+  if (!body_) return;
+  layout_->insertWidget(message_ ? 3 : 2, body_);
+  placeBodyStretch(layout_, body_, sheetHeightFraction_ > 0);
 }
 
 void AppDialog::setBottomSheet(bool bottomSheet, double heightFraction) {
@@ -75,6 +86,7 @@ void AppDialog::setBottomSheet(bool bottomSheet, double heightFraction) {
   sheetHeightFraction_ = std::clamp(heightFraction, 0.0, 1.0);
   layout_->setContentsMargins(bottomSheet ? 0 : kPadding, bottomSheet ? 8 : kPadding,
                               bottomSheet ? 0 : kPadding, bottomSheet ? 0 : 20);
+  placeBodyStretch(layout_, body_, sheetHeightFraction_ > 0);
   update();
 }
 

@@ -91,8 +91,7 @@ AppDialog* makeMessageActionsSheet(const QStringList& codes) {
   }
   auto* divider = new QFrame(body);
   divider->setObjectName(QStringLiteral("divider"));
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
+  divider->setProperty("divider", true);
   column->addWidget(divider);
 
   auto* reactions = new QHBoxLayout;

@@ -10,7 +10,6 @@
 #include "design_system/widgets/element_text.h"
 #include "features/chat/text_channel_controller.h"
 
-#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,8 +144,11 @@ MessageSearchPanel::MessageSearchPanel(Search search, QWidget* parent)
   query_->setPlaceholderText(QStringLiteral("搜索频道消息"));
   query_->setFont(kText.bodyLarge.font());
   query_->setFrame(false);
-  query_->addAction(QIcon(tintedPixmap(appIcon(AppIconKind::search), 20, c.onSurfaceVariant, devicePixelRatioF())),
-                    QLineEdit::LeadingPosition);
+  // An icon of its own in the row: the line edit's leading action sits below the text's middle.
+  auto* icon = new QLabel(fieldBox);
+  icon->setObjectName(QStringLiteral("searchIcon"));
+  icon->setPixmap(tintedPixmap(appIcon(AppIconKind::search), 20, c.onSurfaceVariant, devicePixelRatioF()));
+  fieldRow->addWidget(icon, 0, Qt::AlignVCenter);
   query_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 0px; min-height: 44px; }"));
   fieldRow->addWidget(query_, 1);
   auto* button = new QToolButton(fieldBox);
@@ -186,6 +188,7 @@ MessageSearchPanel::MessageSearchPanel(Search search, QWidget* parent)
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);  // the sheet's own colour behind the list
   list_ = new QWidget(scroll);
   listColumn_ = new QVBoxLayout(list_);
   listColumn_->setContentsMargins(16, 0, 16, 16);

@@ -343,6 +343,13 @@ TEST_F(MessageActionsTest, SearchShowsEachOfItsViews) {
   ASSERT_TRUE(waitFor([&] { return panel->viewShown() == "results"; }));
   ASSERT_EQ(panel->resultEntries().size(), 3);
   EXPECT_EQ(panel->results()[0].id, "m5");
+  // The results fill the sheet: every entry shows, none hidden behind a short viewport.
+  auto* resultsArea = panel->findChild<QWidget*>("searchResults");
+  ASSERT_NE(resultsArea, nullptr);
+  EXPECT_GT(resultsArea->height(), sheet->height() / 2);
+  for (QWidget* entry : panel->resultEntries()) {
+    EXPECT_TRUE(resultsArea->rect().contains(entry->mapTo(resultsArea, entry->rect().bottomRight())));
+  }
   shoot("message-search-results");
 
   http.on("GET", "/api/v1/channels/c1/messages/search", ScriptedReply::json(500, {{"message", "搜索服务不可用"}}));

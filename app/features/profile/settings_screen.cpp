@@ -4,6 +4,7 @@
 #include "core/auth/auth_controller.h"
 #include "core/preferences/theme_mode_controller.h"
 #include "core/preferences/user_preferences_controller.h"
+#include "design_system/widgets/app_icons.h"
 #include "features/profile/about_section.h"
 #include "features/profile/account_section.h"
 #include "features/profile/appearance_section.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qorvel {
@@ -35,6 +37,19 @@ SettingsScreen::SettingsScreen(state::Container& container, QWidget* parent)
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 0, 16, 0);
+  auto* back = new QToolButton(bar);
+  back->setObjectName(QStringLiteral("BackButton"));
+  back->setIcon(appIcon(AppIconKind::arrowBack));
+  back->setIconSize(QSize(22, 22));
+  back->setToolTip(QStringLiteral("返回"));
+  back->setAutoRaise(true);
+  back->setCursor(Qt::PointingHandCursor);
+  back->hide();
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (backAction_) backAction_();
+  });
+  back_ = back;
+  barRow->addWidget(back);
   auto* title = new QLabel(QStringLiteral("设置"), bar);
   title->setObjectName(QStringLiteral("TitleText"));
   title->setProperty("textStyle", QStringLiteral("titleLarge"));
@@ -82,6 +97,15 @@ SettingsScreen::SettingsScreen(state::Container& container, QWidget* parent)
 }
 
 SettingsScreen::~SettingsScreen() = default;
+
+void SettingsScreen::setBackAction(std::function<void()> back) {
+  backAction_ = std::move(back);
+  back_->setVisible(bool(backAction_));
+}
+
+QAbstractButton* SettingsScreen::backButton() const {
+  return back_;
+}
 
 void SettingsScreen::render() {
   for (SettingsSection* section : sections_) section->render();

@@ -6,8 +6,11 @@
 #include <QFrame>
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QAbstractButton;
 
 namespace qorvel {
 
@@ -39,10 +42,16 @@ class SettingsScreen : public QFrame {
   AccountSection* account() const { return account_; }
   AboutSection* about() const { return about_; }
 
+  // A page pushed over another: the bar's back button runs `back` (hidden while there is none).
+  void setBackAction(std::function<void()> back);
+  QAbstractButton* backButton() const;
+
  private:
   void render();
 
   SettingsContext context_;
+  QAbstractButton* back_;
+  std::function<void()> backAction_;
   std::vector<state::Subscription> subscriptions_;
   QList<SettingsSection*> sections_;
   ProfileSection* profile_;

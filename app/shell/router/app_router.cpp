@@ -26,7 +26,13 @@ QString initialLocation(const QString& platformRoute) {
 std::vector<Route> appRoutes(state::Container& c) {
   auto* container = &c;
   auto settings = [container](const RouteState&) {
-    return std::make_unique<SettingsScreen>(*container);
+    auto screen = std::make_unique<SettingsScreen>(*container);
+    // Opened over the workspace: back returns to it; opened alone, back goes to the channels.
+    screen->setBackAction([container] {
+      const auto router = container->read(pageRouterProvider);
+      if (router && !router->pop()) router->go(QStringLiteral("/channels"));
+    });
+    return screen;
   };
   return {
       {"/loading", [](const RouteState&) { return std::make_unique<LoadingScreen>(); }, {}},

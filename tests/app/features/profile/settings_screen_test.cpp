@@ -145,6 +145,7 @@ TEST_F(SettingsScreenTest, EightSectionsInTheirOrderWithTheStoredValues) {
   for (SettingsSection* section : s.sections()) titles << section->title();
   EXPECT_EQ(titles, QStringList({"个人资料", "外观", "网络诊断", "语音默认", "屏幕共享默认", "系统音频", "账号", "关于与更新"}));
   EXPECT_EQ(s.findChild<QLabel*>("footer")->text(), "Qorvel · 设置");
+  EXPECT_TRUE(s.backButton()->isHidden());  // no page under it here
   EXPECT_EQ(s.profile()->nicknameField()->text(), "Ann");
   EXPECT_EQ(s.profile()->nicknameField()->counterText(), "3/50");
   EXPECT_EQ(s.profile()->avatar()->name(), "Ann");

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_router.h"
 #include "features/chat/text_channel_screen.h"
+#include "features/profile/settings_screen.h"
 #include "features/room/room_screen.h"
 #include "platform/router/router_view.h"
 #include "tests/app/support/auth_fixture.h"
@@ -80,6 +81,28 @@ TEST_F(AppRouterTest, AChannelPageShowsTheRoomOrTheTextScreen) {
   ASSERT_FALSE(chat->backButton()->isHidden());
   EXPECT_EQ(chat->backButton()->toolTip(), "返回");
   chat->backButton()->click();
+  EXPECT_EQ(router().location(), "/channels");
+}
+
+TEST_F(AppRouterTest, TheSettingsPageGoesBackToWhatItWasOpenedOver) {
+  store->token = QStringLiteral("stored");
+  server.on("GET", "/api/v1/me", ScriptedReply::json({{"data", userJson("u1", "Ann")}}));
+  restore();
+  router::RouterView view(&router());
+  ASSERT_EQ(router().location(), "/channels");
+  router().push("/settings/profile");
+  auto* settings = qobject_cast<SettingsScreen*>(view.currentWidget());
+  ASSERT_NE(settings, nullptr);
+  ASSERT_FALSE(settings->backButton()->isHidden());
+  EXPECT_EQ(settings->backButton()->toolTip(), "返回");
+  settings->backButton()->click();
+  EXPECT_EQ(router().location(), "/channels");
+
+  // Opened alone (nothing under it), back goes to the channels.
+  router().go("/settings");
+  settings = qobject_cast<SettingsScreen*>(view.currentWidget());
+  ASSERT_NE(settings, nullptr);
+  settings->backButton()->click();
   EXPECT_EQ(router().location(), "/channels");
 }
 

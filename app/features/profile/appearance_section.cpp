@@ -88,6 +88,7 @@ AppearanceSection::AppearanceSection(SettingsContext& context, QWidget* parent)
   overlayColumn->addWidget(size_);
   overlayColumn->addWidget(settingsHeading(QStringLiteral("浮层位置"), overlayControls_));
   position_ = new QComboBox(overlayControls_);
+  keepWheelForPage(position_);
   position_->setObjectName(QStringLiteral("overlayPosition"));
   for (const char* label : kPositionLabels) position_->addItem(QString::fromUtf8(label));
   connect(position_, &QComboBox::activated, this, [&container = context_.container](int index) {

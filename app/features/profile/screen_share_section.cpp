@@ -18,6 +18,7 @@ ScreenShareSection::ScreenShareSection(SettingsContext& context, QWidget* parent
     : SettingsSection(context, QStringLiteral("屏幕共享默认"), parent) {
   content()->addWidget(settingsHeading(QStringLiteral("默认画质"), this));
   quality_ = new QComboBox(this);
+  keepWheelForPage(quality_);
   quality_->setObjectName(QStringLiteral("shareQuality"));
   connect(quality_, &QComboBox::activated, this, [this, &container = context_.container](int index) {
     if (index < 0) return;

@@ -4,6 +4,7 @@
 #include "design_system/widgets/element_text.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -16,6 +17,30 @@
 #include <cmath>
 
 namespace qorvel {
+
+namespace {
+
+class PageWheel : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (!control || control->hasFocus()) return false;
+    // Ignored and kept from the control: the wheel goes on to the scrolling list.
+    event->ignore();
+    return true;
+  }
+};
+
+}  // namespace
+
+void keepWheelForPage(QWidget* control) {
+  control->setFocusPolicy(Qt::StrongFocus);  // a wheel turn gives no focus either
+  control->installEventFilter(new PageWheel(control));
+}
 
 SettingsToggle::SettingsToggle(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
@@ -142,6 +167,7 @@ SliderRow::SliderRow(double minimum, double maximum, int steps, QWidget* parent)
   slider_->setSingleStep(1);
   slider_->setPageStep(std::max(1, positions_ / 10));
   slider_->setMinimumHeight(28);
+  keepWheelForPage(slider_);
   column->addWidget(slider_);
   connect(slider_, &QSlider::valueChanged, this, [this](int position) {
     if (onChanged) onChanged(fromPosition(position));

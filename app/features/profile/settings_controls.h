@@ -18,6 +18,10 @@ namespace qorvel {
 // The controls of the settings screen. Each shows a stored value set from outside
 // (`setValue`-style calls never report back) and reports only the user's own changes.
 
+// Leaves the wheel to the page while `control` (a slider or drop-down) has no focus: scrolling
+// the list over one must not change a stored setting.
+void keepWheelForPage(QWidget* control);
+
 // A switch: a track with a round thumb, on or off.
 class SettingsToggle : public QAbstractButton {
   Q_OBJECT

@@ -47,6 +47,7 @@ VoiceDefaultsSection::VoiceDefaultsSection(SettingsContext& context, QWidget* pa
 
   content()->addWidget(settingsHeading(QStringLiteral("降噪模式"), this));
   noise_ = new QComboBox(this);
+  keepWheelForPage(noise_);
   noise_->setObjectName(QStringLiteral("noiseSuppression"));
   for (const char* label : kNoiseLabels) noise_->addItem(QString::fromUtf8(label));
   connect(noise_, &QComboBox::activated, this, [&container = context_.container](int index) {
@@ -90,6 +91,7 @@ VoiceDefaultsSection::VoiceDefaultsSection(SettingsContext& context, QWidget* pa
   pttColumn->setSpacing(4);
   pttColumn->addWidget(settingsHeading(QStringLiteral("按键说话快捷键"), pttControls_));
   pttKey_ = new QComboBox(pttControls_);
+  keepWheelForPage(pttKey_);
   pttKey_->setObjectName(QStringLiteral("pttKey"));
   for (const PttKeyChoice& key : pttKeyChoices()) pttKey_->addItem(key.label, key.key);
   connect(pttKey_, &QComboBox::activated, this, [this, &container = context_.container](int index) {

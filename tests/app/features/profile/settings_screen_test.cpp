@@ -23,6 +23,7 @@
 #include "tests/app/support/auth_fixture.h"
 #include "tests/app/support/image_fixtures.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,36 @@ TEST_F(SettingsScreenTest, EightSectionsInTheirOrderWithTheStoredValues) {
   ASSERT_TRUE(waitFor([&] { return s.about()->updateText()->text() == "已是最新（远端 1.0.6）"; }));
   EXPECT_EQ(s.about()->versionText()->text(), "1.0.6 (16)");
   shoot("settings-top");
+}
+
+// One notch of the wheel, turned towards the user, over the middle of `w`.
+void turnWheel(QWidget* w) {
+  const QPointF at = QRectF(w->rect()).center();
+  QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &event);
+}
+
+TEST_F(SettingsScreenTest, TheWheelChangesASliderOrDropDownOnlyOnceItHasFocus) {
+  signIn();
+  SettingsScreen& s = open();
+  QSlider* volume = s.voice()->outputVolume()->slider();
+  QComboBox* noise = s.voice()->noiseSuppression();
+  const int volumeBefore = volume->value();
+  const QString noiseBefore = noise->currentText();
+  // Passing over them while scrolling the page leaves them and the stored values alone.
+  turnWheel(volume);
+  turnWheel(noise);
+  EXPECT_EQ(volume->value(), volumeBefore);
+  EXPECT_EQ(noise->currentText(), noiseBefore);
+  EXPECT_EQ(prefs().outputVolume, 1.0);
+  EXPECT_FALSE(volume->hasFocus());
+
+  volume->setFocus();
+  ASSERT_TRUE(waitFor([&] { return volume->hasFocus(); }));
+  turnWheel(volume);
+  EXPECT_LT(volume->value(), volumeBefore);
+  EXPECT_LT(prefs().outputVolume, 1.0);
 }
 
 TEST_F(SettingsScreenTest, TheNoiseHelpNamesThePinnedEngine) {

@@ -8,6 +8,7 @@
 #include "host/host_window.h"
 #include "host/logging/crash_logging.h"
 #include "host/logging/host_log.h"
+#include "host/os/freed_heap.h"
 #include "host/os/single_instance_name.h"
 #include "host/program_icon.h"
 #include "host/qt_texts.h"
@@ -103,6 +104,8 @@ int runHost(int argc, char** argv) {
     }
     // The first page stands; show the window once it has been laid out.
     QTimer::singleShot(0, &window, [&window] { window.show(); });
+    // By then the first screen has painted and start-up's passing allocations are freed.
+    QTimer::singleShot(3000, &window, [] { releaseFreedHeap(); });
     code = QApplication::exec();
     // The next start may be the first while this one shuts down.
     instance.release();

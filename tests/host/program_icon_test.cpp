@@ -28,6 +28,8 @@ TEST(ProgramIcon, ReadsThePngAndGivesNothingWhenItCannotBeRead) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(icon.availableSizes().value(0), QSize(64, 64));
   EXPECT_EQ(QColor(icon.pixmap(64).toImage().pixel(10, 10)), QColor(Qt::blue));
+  EXPECT_EQ(icon.pixmap(22).size(), QSize(22, 22));   // the tray's
+  EXPECT_EQ(icon.pixmap(128).size(), QSize(64, 64));  // never larger than the file
   EXPECT_TRUE(loadProgramIcon(dir.filePath("missing.png")).isNull());
   EXPECT_TRUE(loadProgramIcon(notPng).isNull());
 }

@@ -46,13 +46,14 @@ QPixmap roundedIcon(const QImage& source, QSize pixels, qreal radius, qreal rati
 class BrandIcon : public QWidget {
  public:
   BrandIcon(const QString& path, bool compact, QWidget* parent)
-      : QWidget(parent), compact_(compact), image_(images::readPngImage(path)) {
+      : QWidget(parent), compact_(compact), path_(path), source_(images::readPngImage(path)),
+        loaded_(!source_.isNull()) {
     const int side = compact ? 36 : 42;
     setFixedSize(side, side);
     setAccessibleName(QStringLiteral("Qorvel 标志"));
   }
 
-  bool loaded() const { return !image_.isNull(); }
+  bool loaded() const { return loaded_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -85,15 +86,22 @@ class BrandIcon : public QWidget {
   // Made once per size and pixel ratio: the asset drawn scaled through the rounded clip on every
   // paint converted it whole and spread the clipped fill over Qt's thread pool, whose threads
   // then started with the first frame.
+  // The full-size asset is let go once drawn (a quarter MiB for a 42-pixel mark) and read
+  // again only for a new size or ratio.
   const QPixmap& iconFor(qreal ratio) {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (icon_.size() != pixels || icon_.devicePixelRatio() != ratio)
-      icon_ = roundedIcon(image_, pixels, kIconRadius * ratio, ratio);
+    if (icon_.size() != pixels || icon_.devicePixelRatio() != ratio) {
+      if (source_.isNull()) source_ = images::readPngImage(path_);
+      if (!source_.isNull()) icon_ = roundedIcon(source_, pixels, kIconRadius * ratio, ratio);
+      source_ = QImage();
+    }
     return icon_;
   }
 
   bool compact_;
-  QImage image_;
+  QString path_;
+  QImage source_;
+  bool loaded_;
   QPixmap icon_;
 };
 

@@ -168,6 +168,9 @@ void QtSidetoneMonitor::run(const QAudioDevice& input, const QAudioDevice& outpu
   while (!stopRequested_.load()) {
     QThread::msleep(kPassMilliseconds);
     QCoreApplication::processEvents();  // the streams' own notifications on this thread
+    // A stream stopped under us (the sound server lost) has closed its device and freed its
+    // handle: touch neither again; the monitor stays silent until stopped.
+    if (source.state() == QAudio::StoppedState || sink.state() == QAudio::StoppedState) continue;
     // Capture: a device that is gone reads nothing, and the monitor stays silent.
     const qint64 readable = source.bytesAvailable();
     if (readable >= captureFrameBytes) {

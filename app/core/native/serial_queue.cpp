@@ -1,8 +1,5 @@
 #include "core/native/serial_queue.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <exception>
 
 namespace qorvel {
@@ -43,9 +40,10 @@ QCoro::Task<void> SerialQueue::runOn(std::shared_ptr<State> state,
   } else {
     const std::coroutine_handle<> next = state->waiting.front();
     state->waiting.pop_front();
-    // Resumed from the event loop, not from inside this job's frame.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    // Resumed here and now: a hand-off posted to the event loop is lost (and the
+    // waiter's frame with it) when the loop has already stopped, e.g. at exit.
+    // The next job runs until its first suspension, then this one completes.
+    next.resume();
   }
   if (failure) std::rethrow_exception(failure);
 }

@@ -3,8 +3,10 @@
 #include "design_system/theme/app_theme.h"
 #include "design_system/theme/color_utils.h"
 #include "design_system/widgets/app_icon_button.h"
-#include "design_system/widgets/speaking_mic_icon.h"
 #include "design_system/widgets/element_text.h"
+#include "design_system/widgets/speaking_mic_icon.h"
+#include "design_system/widgets/voice_mic_button.h"
+#include "design_system/widgets/voice_status_badge.h"
 #include "features/room/voice_room_controller.h"
 
 #include <QHBoxLayout>
@@ -16,67 +18,13 @@
 
 namespace qorvel {
 
-// A small square tinted in the status colour holding the status icon.
-class StatusBadge : public QWidget {
- public:
-  explicit StatusBadge(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }
-  void set(AppIconKind icon, const QColor& color) {
-    icon_ = icon;
-    color_ = color;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(color_, 0.16));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
-    paintAppIcon(p, icon_, QRectF(7, 7, 18, 18), color_);
-  }
-
- private:
-  AppIconKind icon_ = AppIconKind::soundWave;
-  QColor color_;
-};
-
-namespace {
-
-// The microphone button: the level glyph, with a faint error tint while off.
-class MicButton : public QToolButton {
- public:
-  explicit MicButton(QWidget* parent) : QToolButton(parent) {
-    setFixedSize(40, 40);
-    setCursor(Qt::PointingHandCursor);
-    icon_ = new SpeakingMicIcon(/*micOn=*/false, 0.0, 20, std::nullopt, this);
-    icon_->setGeometry(10, 10, 20, 20);
-  }
-  SpeakingMicIcon* icon() const { return icon_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (icon_->micOn() || !isEnabled()) return;  // the tint only while off and usable
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(AppTheme::current().colors.error, 0.14));
-    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-  }
-
- private:
-  SpeakingMicIcon* icon_;
-};
-
-}  // namespace
-
 ActiveVoicePanel::ActiveVoicePanel(state::Container& container, bool compact, Actions actions, QWidget* parent)
     : QFrame(parent), container_(container), compact_(compact), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("ActiveVoicePanel"));
   setCursor(Qt::PointingHandCursor);
   setAccessibleDescription(QStringLiteral("button"));
 
-  badge_ = new StatusBadge(this);
+  badge_ = new VoiceStatusBadge({.size = 32, .glyph = 18, .radius = 8, .tint = 0.16}, this);
   status_ = new QLabel(this);
   QFont bold = kText.labelLarge.font();
   bold.setWeight(QFont::Bold);
@@ -88,7 +36,8 @@ ActiveVoicePanel::ActiveVoicePanel(state::Container& container, bool compact, Ac
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  auto* micButton = new MicButton(this);
+  // The off tint only while the microphone can be turned on.
+  auto* micButton = new VoiceMicButton({.size = 40, .glyph = 20, .offTint = 0.14, .disabledOffTint = 0}, this);
   mic_ = micButton;
   micIcon_ = micButton->icon();
   mic_->setObjectName(QStringLiteral("voiceCardMicButton"));

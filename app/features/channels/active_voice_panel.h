@@ -15,7 +15,7 @@ namespace qorvel {
 
 class AppIconButton;
 class SpeakingMicIcon;
-class StatusBadge;
+class VoiceStatusBadge;
 
 // The user's current voice connection: status, channel, and the microphone,
 // deafen and leave buttons. It follows the voice room by itself and hides while
@@ -55,7 +55,7 @@ class ActiveVoicePanel : public QFrame {
   ActiveVoiceView view_;
   QColor statusColor_;
   state::Subscription room_;
-  StatusBadge* badge_ = nullptr;
+  VoiceStatusBadge* badge_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* channel_ = nullptr;
   QToolButton* mic_ = nullptr;

@@ -10,6 +10,8 @@
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
 #include "design_system/widgets/speaking_mic_icon.h"
+#include "design_system/widgets/voice_mic_button.h"
+#include "design_system/widgets/voice_status_badge.h"
 #include "features/room/hide_global_voice_bar.h"
 #include "features/room/voice_room_controller.h"
 
@@ -26,70 +28,13 @@
 
 namespace qorvel {
 
-// The leading square: the status colour, faint, behind a sound-wave or screen-share glyph.
-class VoiceBarTile : public QWidget {
- public:
-  explicit VoiceBarTile(QWidget* parent) : QWidget(parent) {
-    setFixedSize(36, 36);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  void set(AppIconKind icon, const QColor& color) {
-    icon_ = icon;
-    color_ = color;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(color_, 0.14));
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
-    paintAppIcon(p, icon_, QRectF(8, 8, 20, 20), color_);
-  }
-
- private:
-  AppIconKind icon_ = AppIconKind::soundWave;
-  QColor color_;
-};
-
-namespace {
-
-// The microphone: the level glyph, on a faint error tint while the microphone is off.
-class BarMicButton : public QToolButton {
- public:
-  explicit BarMicButton(QWidget* parent) : QToolButton(parent) {
-    setFixedSize(40, 40);
-    setCursor(Qt::PointingHandCursor);
-    icon_ = new SpeakingMicIcon(false, 0.0, 22, std::nullopt, this);
-    icon_->setGeometry(9, 9, 22, 22);
-  }
-  SpeakingMicIcon* icon() const { return icon_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (icon_->micOn()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(elementColors(this).error, isEnabled() ? 0.14 : 0.06));
-    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-  }
-
- private:
-  SpeakingMicIcon* icon_;
-};
-
-}  // namespace
-
 GlobalVoiceBar::GlobalVoiceBar(state::Container& container, QWidget* parent)
     : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("GlobalVoiceBar"));
   setCursor(Qt::PointingHandCursor);
   setAccessibleDescription(QStringLiteral("button"));
 
-  tile_ = new VoiceBarTile(this);
+  tile_ = new VoiceStatusBadge({.size = 36, .glyph = 20, .radius = 4, .tint = 0.14}, this);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("GlobalVoiceBarStatus"));
   QFont bold = kText.labelLarge.font();
@@ -102,7 +47,7 @@ GlobalVoiceBar::GlobalVoiceBar(state::Container& container, QWidget* parent)
   channel_->setProperty("tone", QStringLiteral("muted"));
   for (QLabel* label : {status_, static_cast<QLabel*>(channel_)}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  auto* micButton = new BarMicButton(this);
+  auto* micButton = new VoiceMicButton({.size = 40, .glyph = 22, .offTint = 0.14, .disabledOffTint = 0.06}, this);
   mic_ = micButton;
   micIcon_ = micButton->icon();
   mic_->setObjectName(QStringLiteral("GlobalVoiceBarMicButton"));

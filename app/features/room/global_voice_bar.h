@@ -15,7 +15,7 @@ namespace qorvel {
 class AppIconButton;
 class ElidedLabel;
 class SpeakingMicIcon;
-class VoiceBarTile;
+class VoiceStatusBadge;
 
 // The bar under every routed page while a voice room is open: its status, channel and a
 // sharing hint, with the microphone, deafen and leave buttons. A tap elsewhere on it opens
@@ -56,7 +56,7 @@ class GlobalVoiceBar : public QWidget {
   QVariantAnimation statusChange_;
   QColor statusShown_;
   QColor statusTarget_;
-  VoiceBarTile* tile_ = nullptr;
+  VoiceStatusBadge* tile_ = nullptr;
   QLabel* status_ = nullptr;
   ElidedLabel* channel_ = nullptr;
   QToolButton* mic_ = nullptr;

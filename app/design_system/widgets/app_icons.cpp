@@ -1,6 +1,7 @@
 #include "design_system/widgets/app_icons.h"
 
 #include "design_system/widgets/app_icons_more.h"
+#include "design_system/widgets/icon_strokes.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -13,18 +14,9 @@ namespace qorvel {
 
 namespace {
 
-// Paints one icon on a 24 by 24 grid with a 2-unit stroke.
+// Paints one icon on the grid; the pen (a 2-unit stroke) is already set.
 void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
-  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  const auto dot = [&](QPointF at) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(at, 1.3, 1.3);
-    p.restore();
-  };
+  const auto dot = [&](QPointF at) { iconDot(p, at, color); };
   switch (kind) {
     case AppIconKind::cloudOff: {
       QPainterPath cloud;
@@ -42,21 +34,13 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
     }
     case AppIconKind::refresh: {
       p.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 290 * 16);
-      QPainterPath head;
-      head.moveTo(14.2, 3.2);
-      head.lineTo(19.0, 5.6);
-      head.lineTo(15.4, 9.5);
-      p.drawPath(head);
+      p.drawPath(iconPolyline({{14.2, 3.2}, {19.0, 5.6}, {15.4, 9.5}}, false));
       break;
     }
     case AppIconKind::chat: {
       QPainterPath bubble;
       bubble.addRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
-      QPainterPath tail;
-      tail.moveTo(7, 16);
-      tail.lineTo(6, 21);
-      tail.lineTo(12, 16.5);
-      p.drawPath(bubble.united(tail));
+      p.drawPath(bubble.united(iconPolyline({{7, 16}, {6, 21}, {12, 16.5}}, false)));
       p.drawLine(QPointF(8, 9.5), QPointF(16, 9.5));
       p.drawLine(QPointF(8, 12.5), QPointF(13, 12.5));
       break;
@@ -123,12 +107,7 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       dot(QPointF(12, 16.3));
       break;
     case AppIconKind::warning: {
-      QPainterPath triangle;
-      triangle.moveTo(12, 3.5);
-      triangle.lineTo(21.5, 20);
-      triangle.lineTo(2.5, 20);
-      triangle.closeSubpath();
-      p.drawPath(triangle);
+      p.drawPath(iconPolyline({{12, 3.5}, {21.5, 20}, {2.5, 20}}, true));
       p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
       dot(QPointF(12, 17));
       break;
@@ -140,11 +119,7 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
     case AppIconKind::update: {
       // A circular arrow around a downward arrow.
       p.drawArc(QRectF(3, 3, 18, 18), 100 * 16, 290 * 16);
-      QPainterPath head;
-      head.moveTo(10.3, 0.9);
-      head.lineTo(13.4, 3.2);
-      head.lineTo(10.6, 5.9);
-      p.drawPath(head);
+      p.drawPath(iconPolyline({{10.3, 0.9}, {13.4, 3.2}, {10.6, 5.9}}, false));
       p.drawLine(QPointF(12, 8), QPointF(12, 15.5));
       p.drawLine(QPointF(8.8, 12.5), QPointF(12, 15.7));
       p.drawLine(QPointF(15.2, 12.5), QPointF(12, 15.7));
@@ -241,11 +216,7 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       break;
     }
     case AppIconKind::house: {
-      QPainterPath roof;
-      roof.moveTo(3.5, 11);
-      roof.lineTo(12, 4);
-      roof.lineTo(20.5, 11);
-      p.drawPath(roof);
+      p.drawPath(iconPolyline({{3.5, 11}, {12, 4}, {20.5, 11}}, false));
       p.drawLine(QPointF(6, 9.5), QPointF(6, 20));
       p.drawLine(QPointF(18, 9.5), QPointF(18, 20));
       p.drawLine(QPointF(6, 20), QPointF(18, 20));
@@ -265,19 +236,14 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(19, 6), QPointF(19, 12));
       p.drawLine(QPointF(16, 9), QPointF(22, 9));
       break;
-    case AppIconKind::pin: {
-      QPainterPath head;
-      head.moveTo(9, 3.5);
-      head.lineTo(15, 3.5);
-      head.lineTo(14, 9.5);
-      head.lineTo(17.5, 13.5);
-      head.lineTo(6.5, 13.5);
-      head.lineTo(10, 9.5);
-      head.closeSubpath();
-      p.drawPath(head);
+    case AppIconKind::pin:
+    case AppIconKind::pinFilled:
+      p.save();
+      if (kind == AppIconKind::pinFilled) p.setBrush(color);
+      p.drawPath(iconPolyline({{9, 3.5}, {15, 3.5}, {14, 9.5}, {17.5, 13.5}, {6.5, 13.5}, {10, 9.5}}, true));
+      p.restore();
       p.drawLine(QPointF(12, 13.5), QPointF(12, 20.5));
       break;
-    }
     case AppIconKind::arrowDown:
       p.drawLine(QPointF(12, 4.5), QPointF(12, 19));
       p.drawLine(QPointF(6, 13), QPointF(12, 19));
@@ -305,24 +271,12 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
     }
     case AppIconKind::image: {
       p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2.5, 2.5);
-      QPainterPath hills;
-      hills.moveTo(4, 17.5);
-      hills.lineTo(9, 12);
-      hills.lineTo(13, 16);
-      hills.lineTo(15.5, 13.5);
-      hills.lineTo(20, 18);
-      p.drawPath(hills);
+      p.drawPath(iconPolyline({{4, 17.5}, {9, 12}, {13, 16}, {15.5, 13.5}, {20, 18}}, false));
       dot(QPointF(15.5, 9));
       break;
     }
     case AppIconKind::send: {
-      QPainterPath plane;
-      plane.moveTo(3.5, 4.5);
-      plane.lineTo(21, 12);
-      plane.lineTo(3.5, 19.5);
-      plane.lineTo(6.5, 12);
-      plane.closeSubpath();
-      p.drawPath(plane);
+      p.drawPath(iconPolyline({{3.5, 4.5}, {21, 12}, {3.5, 19.5}, {6.5, 12}}, true));
       p.drawLine(QPointF(6.5, 12), QPointF(13, 12));
       break;
     }
@@ -396,7 +350,6 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
     case AppIconKind::edit:
     case AppIconKind::deleteOutline:
     case AppIconKind::flag:
-    case AppIconKind::pinFilled:
     case AppIconKind::darkMode:
     case AppIconKind::lightMode:
     case AppIconKind::systemMode:
@@ -411,15 +364,7 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       break;
     case AppIconKind::speaker:
     case AppIconKind::speakerOff: {
-      QPainterPath cone;
-      cone.moveTo(3.5, 9);
-      cone.lineTo(7.5, 9);
-      cone.lineTo(12.5, 4.5);
-      cone.lineTo(12.5, 19.5);
-      cone.lineTo(7.5, 15);
-      cone.lineTo(3.5, 15);
-      cone.closeSubpath();
-      p.drawPath(cone);
+      p.drawPath(iconPolyline({{3.5, 9}, {7.5, 9}, {12.5, 4.5}, {12.5, 19.5}, {7.5, 15}, {3.5, 15}}, true));
       if (kind == AppIconKind::speakerOff) {
         p.drawLine(QPointF(16, 9), QPointF(21, 15));
         p.drawLine(QPointF(21, 9), QPointF(16, 15));
@@ -449,12 +394,7 @@ void drawIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(16, 9), QPointF(22, 9));
       break;
     case AppIconKind::play: {
-      QPainterPath triangle;
-      triangle.moveTo(8, 5);
-      triangle.lineTo(19, 12);
-      triangle.lineTo(8, 19);
-      triangle.closeSubpath();
-      p.drawPath(triangle);
+      p.drawPath(iconPolyline({{8, 5}, {19, 12}, {8, 19}}, true));
       break;
     }
     case AppIconKind::stop:
@@ -476,12 +416,7 @@ class VectorIconEngine final : public QIconEngine {
   explicit VectorIconEngine(AppIconKind kind) : kind_(kind) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate(rect.topLeft());
-    painter->scale(rect.width() / 24.0, rect.height() / 24.0);
-    drawIcon(*painter, kind_, Qt::black);
-    painter->restore();
+    paintAppIcon(*painter, kind_, QRectF(rect), Qt::black);
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -513,10 +448,7 @@ QIcon appIcon(AppIconKind kind) {
 }
 
 void paintAppIcon(QPainter& painter, AppIconKind kind, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
+  beginIconGrid(painter, box, color, 2.0);
   drawIcon(painter, kind, color);
   painter.restore();
 }

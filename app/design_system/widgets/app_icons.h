@@ -57,7 +57,7 @@ enum class AppIconKind {
   callEnd,
   house,
   linkOff,
-  // Message actions and settings (drawn in app_icons_more.cpp).
+  // Message actions and settings (most drawn in app_icons_more.cpp).
   copy,
   edit,
   deleteOutline,

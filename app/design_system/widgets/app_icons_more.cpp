@@ -1,5 +1,7 @@
 #include "design_system/widgets/app_icons_more.h"
 
+#include "design_system/widgets/icon_strokes.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,18 +15,10 @@ void drawMoreIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(4.5, 6.5), QPointF(4.5, 16.5));
       p.drawArc(QRectF(4.5, 4.5, 4, 4), 90 * 16, 90 * 16);
       break;
-    case AppIconKind::edit: {
-      QPainterPath pen;
-      pen.moveTo(4, 20);
-      pen.lineTo(4.8, 16);
-      pen.lineTo(15.5, 5.3);
-      pen.lineTo(18.7, 8.5);
-      pen.lineTo(8, 19.2);
-      pen.closeSubpath();
-      p.drawPath(pen);
+    case AppIconKind::edit:
+      p.drawPath(iconPolyline({{4, 20}, {4.8, 16}, {15.5, 5.3}, {18.7, 8.5}, {8, 19.2}}, true));
       p.drawLine(QPointF(13.3, 7.5), QPointF(16.5, 10.7));
       break;
-    }
     case AppIconKind::deleteOutline:
       p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
       p.drawLine(QPointF(9.5, 6.5), QPointF(10, 3.5));
@@ -34,33 +28,10 @@ void drawMoreIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
       p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
       break;
-    case AppIconKind::flag: {
+    case AppIconKind::flag:
       p.drawLine(QPointF(5.5, 3.5), QPointF(5.5, 21));
-      QPainterPath cloth;
-      cloth.moveTo(5.5, 4.5);
-      cloth.lineTo(18.5, 4.5);
-      cloth.lineTo(15.5, 9);
-      cloth.lineTo(18.5, 13.5);
-      cloth.lineTo(5.5, 13.5);
-      p.drawPath(cloth);
+      p.drawPath(iconPolyline({{5.5, 4.5}, {18.5, 4.5}, {15.5, 9}, {18.5, 13.5}, {5.5, 13.5}}, false));
       break;
-    }
-    case AppIconKind::pinFilled: {
-      QPainterPath head;
-      head.moveTo(9, 3.5);
-      head.lineTo(15, 3.5);
-      head.lineTo(14, 9.5);
-      head.lineTo(17.5, 13.5);
-      head.lineTo(6.5, 13.5);
-      head.lineTo(10, 9.5);
-      head.closeSubpath();
-      p.save();
-      p.setBrush(color);
-      p.drawPath(head);
-      p.restore();
-      p.drawLine(QPointF(12, 13.5), QPointF(12, 20.5));
-      break;
-    }
     case AppIconKind::darkMode: {
       QPainterPath moon;
       moon.addEllipse(QRectF(3.5, 3.5, 17, 17));
@@ -91,21 +62,11 @@ void drawMoreIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.restore();
       break;
     }
-    case AppIconKind::camera: {
-      QPainterPath body;
-      body.moveTo(3.5, 8.5);
-      body.lineTo(7.5, 8.5);
-      body.lineTo(9, 5.5);
-      body.lineTo(15, 5.5);
-      body.lineTo(16.5, 8.5);
-      body.lineTo(20.5, 8.5);
-      body.lineTo(20.5, 19);
-      body.lineTo(3.5, 19);
-      body.closeSubpath();
-      p.drawPath(body);
+    case AppIconKind::camera:
+      p.drawPath(iconPolyline(
+          {{3.5, 8.5}, {7.5, 8.5}, {9, 5.5}, {15, 5.5}, {16.5, 8.5}, {20.5, 8.5}, {20.5, 19}, {3.5, 19}}, true));
       p.drawEllipse(QRectF(8.5, 9.5, 7, 7));
       break;
-    }
     case AppIconKind::badge:
       p.drawRoundedRect(QRectF(3, 6.5, 18, 13), 2, 2);
       p.drawLine(QPointF(10, 6.5), QPointF(10, 3.5));
@@ -136,11 +97,7 @@ void drawMoreIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       p.drawEllipse(QRectF(3, 3, 18, 18));
       p.drawArc(QRectF(9, 6.5, 6, 6), -90 * 16, 270 * 16);
       p.drawLine(QPointF(12, 12.5), QPointF(12, 14));
-      p.save();
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(12, 17), 1.2, 1.2);
-      p.restore();
+      iconDot(p, QPointF(12, 17), color, 1.2);
       break;
     case AppIconKind::shield: {
       QPainterPath shield;
@@ -155,14 +112,7 @@ void drawMoreIcon(QPainter& p, AppIconKind kind, const QColor& color) {
       break;
     }
     case AppIconKind::document: {
-      QPainterPath sheet;
-      sheet.moveTo(6, 3);
-      sheet.lineTo(14, 3);
-      sheet.lineTo(19, 8);
-      sheet.lineTo(19, 21);
-      sheet.lineTo(6, 21);
-      sheet.closeSubpath();
-      p.drawPath(sheet);
+      p.drawPath(iconPolyline({{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true));
       p.drawLine(QPointF(14, 3), QPointF(14, 8));
       p.drawLine(QPointF(14, 8), QPointF(19, 8));
       p.drawLine(QPointF(9, 13), QPointF(16, 13));

@@ -1,6 +1,7 @@
 #include "features/room/share_glyphs.h"
 
 #include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/icon_strokes.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,15 +11,7 @@ namespace qorvel {
 namespace {
 
 void speaker(QPainter& p) {
-  QPainterPath body;
-  body.moveTo(4, 9.5);
-  body.lineTo(7.5, 9.5);
-  body.lineTo(12, 5.5);
-  body.lineTo(12, 18.5);
-  body.lineTo(7.5, 14.5);
-  body.lineTo(4, 14.5);
-  body.closeSubpath();
-  p.drawPath(body);
+  p.drawPath(iconPolyline({{4, 9.5}, {7.5, 9.5}, {12, 5.5}, {12, 18.5}, {7.5, 14.5}, {4, 14.5}}, true));
 }
 
 void corners(QPainter& p, bool inward) {
@@ -52,13 +45,7 @@ void paintShareGlyph(QPainter& painter, ShareGlyph glyph, const QRectF& box, con
     default:
       break;
   }
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(box.topLeft());
-  painter.scale(box.width() / 24.0, box.height() / 24.0);
-  QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
+  beginIconGrid(painter, box, color, 1.8);
   QPainter& p = painter;
   switch (glyph) {
     case ShareGlyph::monitor:

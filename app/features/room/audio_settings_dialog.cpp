@@ -331,9 +331,13 @@ QCoro::Task<void> showAudioSettings(QWidget* page, state::Container& container, 
   auto* close = new AppButton(QStringLiteral("关闭"), [dialog] { dialog->finish(true); });
   close->setObjectName(QStringLiteral("AudioSettingsClose"));
   dialog->addAction(close);
+  VoiceRoomController& voice = container.notifier(voiceRoomProvider);
+  const std::weak_ptr<void> alive = voice.lifetime();
   co_await presentAppDialog(page, dialog);
-  // However it closed: a running test stops with it.
-  co_await container.notifier(voiceRoomProvider).stopMicrophoneTest();
+  // However it closed: a running test stops with it; a dialog closed because everything
+  // is going finds the controller (and the container) gone.
+  if (alive.expired()) co_return;
+  co_await voice.stopMicrophoneTest();
 }
 
 }  // namespace qorvel

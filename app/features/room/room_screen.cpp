@@ -599,7 +599,8 @@ void RoomScreen::_close() {
 }
 
 void RoomScreen::_toggleLock() {
-  const Channel& current = room_rules::currentChannel(container_.read(voiceRoomProvider), channel_);
+  // A copy: the state read here is a temporary, and the channel may be one of its members.
+  const Channel current = room_rules::currentChannel(container_.read(voiceRoomProvider), channel_);
   detached(voiceRoom_.setChannelLocked(!current.voiceLocked), "channel lock");
 }
 

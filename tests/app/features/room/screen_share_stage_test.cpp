@@ -257,10 +257,12 @@ TEST_F(ScreenShareStageTest, WatchOpensOneViewerAndClosingItGoesBackToIdle) {
   sharer("Bob");
   auto* stage = new ScreenShareStage(*container, &page);
   drain();
-  // Two quick presses: the second finds the card busy.
-  stage->buttons()[1]->click();
+  // Two quick presses on the watch button: the second finds the card busy. The first may
+  // already hide the button, so it is held rather than looked up again.
+  AppButton* watch = stage->buttons()[1];
+  watch->click();
   EXPECT_TRUE(stage->busy());
-  stage->buttons()[1]->click();
+  watch->click();
   ASSERT_TRUE(waitFor([&] { return viewerDialog() != nullptr; }));
   drain();
   EXPECT_EQ(page.findChildren<ScreenShareViewerDialog*>().size(), 1);

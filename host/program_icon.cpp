@@ -7,22 +7,35 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
+
+#include <memory>
 
 namespace qorvel::host {
 namespace {
 
-// Reads the file each time a size is asked for (the window's icon once, the tray's when it
-// paints), so the program never holds the full-size image for its whole run.
+// The full-size image lasts a few seconds after each read: start-up asks for several sizes
+// (the window's icon, the tray's) in a burst, and each decode costs more than the rest of
+// the icon's work; after that the program does not hold it for its whole run.
+constexpr int kKeepDecodedMs = 3000;
+
+struct Decoded {
+  QImage image;
+};
+
 class PngFileIconEngine : public QIconEngine {
  public:
-  PngFileIconEngine(QString path, QSize size) : path_(std::move(path)), size_(size) {}
+  PngFileIconEngine(QString path, QSize size, QImage decoded = {})
+      : path_(std::move(path)), size_(size), decoded_(std::make_shared<Decoded>()) {
+    if (!decoded.isNull()) keep(std::move(decoded));
+  }
 
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
     return size_.scaled(size, Qt::KeepAspectRatio).boundedTo(size_);
   }
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    const QImage image = images::readPngImage(path_);
+    const QImage image = source();
     if (image.isNull()) return {};
     const QSize target = actualSize(size, mode, state);
     if (target == image.size()) return QPixmap::fromImage(image);
@@ -41,11 +54,27 @@ class PngFileIconEngine : public QIconEngine {
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {size_}; }
   bool isNull() override { return size_.isEmpty(); }
   QString key() const override { return QStringLiteral("qorvel-png-file"); }
-  QIconEngine* clone() const override { return new PngFileIconEngine(path_, size_); }
+  QIconEngine* clone() const override { return new PngFileIconEngine(path_, size_, decoded_->image); }
 
  private:
+  QImage source() {
+    if (!decoded_->image.isNull()) return decoded_->image;
+    QImage image = images::readPngImage(path_);
+    if (!image.isNull()) keep(image);
+    return image;
+  }
+
+  void keep(QImage image) {
+    decoded_->image = std::move(image);
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QTimer::singleShot(kKeepDecodedMs, app, [held = std::weak_ptr<Decoded>(decoded_)] {
+        if (const auto decoded = held.lock()) decoded->image = QImage();
+      });
+  }
+
   QString path_;
   QSize size_;
+  std::shared_ptr<Decoded> decoded_;
 };
 
 }  // namespace
@@ -56,9 +85,10 @@ QString programIconPath() {
 }
 
 QIcon loadProgramIcon(const QString& path) {
-  const QImage image = images::readPngImage(path);
+  QImage image = images::readPngImage(path);
   if (image.isNull()) return {};
-  return QIcon(new PngFileIconEngine(path, image.size()));
+  const QSize size = image.size();
+  return QIcon(new PngFileIconEngine(path, size, std::move(image)));
 }
 
 }  // namespace qorvel::host

@@ -1,6 +1,7 @@
 // Draws the brand icon (a rounded square with a speech-bubble mark and voice
-// bars) and writes it as PNG to the path given on the command line.
-// Run at build time, so the picture's source is this code, not a binary file.
+// bars) and writes it as PNG to the path given on the command line, 256 pixels
+// square unless a side is given. Run at build time, so the picture's source is
+// this code, not a binary file.
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,18 +9,26 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s out.png\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s out.png [side]\n", argv[0]);
     return 1;
   }
+  // The drawing's own units; a smaller side scales it down whole.
   constexpr int kSide = 256;
-  QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+  const int side = argc == 3 ? std::atoi(argv[2]) : kSide;
+  if (side < 16 || side > 1024) {
+    std::fprintf(stderr, "side must be 16..1024\n");
+    return 1;
+  }
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / qreal(kSide), side / qreal(kSide));
 
     QPainterPath square;
     square.addRoundedRect(QRectF(0, 0, kSide, kSide), 58, 58);

@@ -1,6 +1,7 @@
 #include "platform/images/png_image.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <png.h>
 
@@ -14,16 +15,17 @@ QImage readPngImage(const QString& path) {
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, data.constData(), static_cast<size_t>(data.size())))
     return {};
-  png.format = PNG_FORMAT_RGBA;
-  QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_RGBA8888);
+  // Qt's ARGB32 (what its own reader gives a PNG with alpha, so it paints the same) is one
+  // native-endian word per pixel: decoded straight into it, no conversion pass.
+  png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+  QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_ARGB32);
   if (image.isNull() ||
       !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()),
                              nullptr)) {
     png_image_free(&png);
     return {};
   }
-  // The format Qt's own reader gives a PNG with alpha, so it paints the same.
-  return image.convertToFormat(QImage::Format_ARGB32);
+  return image;
 }
 
 }  // namespace qorvel::images

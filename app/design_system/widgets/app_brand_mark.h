@@ -8,7 +8,7 @@ class QLabel;
 namespace qorvel {
 
 // Where the brand icon is kept (built into the program's resources).
-inline constexpr char kBrandIconPath[] = ":/assets/branding/qorvel-icon-rounded-256.png";
+inline constexpr char kBrandIconPath[] = ":/assets/branding/qorvel-icon-rounded-128.png";
 
 // The brand icon, optionally followed by the product name (and, unless
 // compact, the long name under it).

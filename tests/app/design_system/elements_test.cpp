@@ -194,6 +194,8 @@ TEST(AppBrandMarkTest, IconPaintsAtItsSizeWithoutThePoolsThreads) {
   QWidget* icon = mark.findChild<QWidget*>();
   ASSERT_NE(icon, nullptr);
   ASSERT_EQ(icon->size(), QSize(42, 42));
+  // The asset is a small copy: it must still cover the mark on a 3x screen.
+  EXPECT_GE(asset.width(), 3 * icon->width());
 
   const int before = pooledThreadsAfterEmptyingThePool();
   QImage painted(icon->size(), QImage::Format_ARGB32);

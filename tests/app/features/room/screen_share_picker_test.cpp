@@ -1,6 +1,7 @@
 // The screen-share picker: live sources by type, the tier chips, the sound switch and its result.
 
 #include "design_system/overlay/app_dialog_layer.h"
+#include "tests/support/screenshot.h"
 #include "features/room/screen_share_picker.h"
 #include "features/room/screen_share_quality.h"
 #include "platform/livekit/simulated/simulated_desktop_capturer.h"
@@ -80,7 +81,7 @@ class ScreenSharePickerTest : public ::testing::Test {
     drain();
   }
   void shot(const QString& name) {
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + ".png"));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(window, name));
   }
 
   QWidget window;

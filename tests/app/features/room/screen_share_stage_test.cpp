@@ -2,6 +2,7 @@
 // room with a fake window manager.
 
 #include "core/auth/auth_controller.h"
+#include "tests/support/screenshot.h"
 #include "core/desktop_shell/window_manager.h"
 #include "core/desktop_shell/window_manager_provider.h"
 #include "design_system/overlay/app_dialog_layer.h"
@@ -105,7 +106,7 @@ class ScreenShareStageTest : public VoiceRoomFixture {
     return out;
   }
   void shot(QWidget* w, const QString& name) {
-    EXPECT_TRUE(w->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + ".png"));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(*w, name));
   }
 
   FakeWindowManager windows;

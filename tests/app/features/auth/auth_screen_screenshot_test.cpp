@@ -4,6 +4,7 @@
 #include "features/auth/auth_screen.h"
 #include "tests/app/support/memory_token_store.h"
 #include "tests/app/support/shot_names.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ void type(AuthScreen& screen, const char* field, const QString& text) {
   QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, text, Qt::NoModifier);
 }
 
-class AuthScreenShotTest : public testing::TestWithParam<ShotRow> {};
+class AuthScreenShotTest : public ::testing::TestWithParam<ShotRow> {};
 
 TEST_P(AuthScreenShotTest, IsSaved) {
   const ShotRow& row = GetParam();
@@ -68,13 +69,11 @@ TEST_P(AuthScreenShotTest, IsSaved) {
   QCoreApplication::processEvents();
 
   EXPECT_EQ(screen.desktopLayout(), row.width >= 1024);
-  QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-  EXPECT_TRUE(
-      screen.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/auth-%1.png").arg(row.name)));
+  EXPECT_TRUE(qorvel::testing::saveScreenshot(screen, QStringLiteral("auth-") + row.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, AuthScreenShotTest,
-                         testing::Values(ShotRow{"dark-desktop-empty", true, 1280, "empty"},
+                         ::testing::Values(ShotRow{"dark-desktop-empty", true, 1280, "empty"},
                                          ShotRow{"dark-desktop-error", true, 1280, "error"},
                                          ShotRow{"dark-desktop-busy", true, 1280, "busy"},
                                          ShotRow{"dark-mobile-empty", true, 420, "empty"},

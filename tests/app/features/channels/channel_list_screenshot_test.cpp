@@ -8,6 +8,7 @@
 #include "features/room/voice_room_controller.h"
 #include "tests/app/features/channels/workspace_fixtures.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/screenshot.h"
 #include "tests/app/support/shot_names.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ struct Shot {
   const char* state;  // loading, error, none, pane, mobile, preview, previewFailed
 };
 
-class ChannelListShotTest : public testing::TestWithParam<Shot> {};
+class ChannelListShotTest : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(ChannelListShotTest, IsSaved) {
   const Shot& shot = GetParam();
@@ -138,9 +139,7 @@ TEST_P(ChannelListShotTest, IsSaved) {
         [&] { return pane->body()->phase() != ChannelPreviewBody::Phase::loading; }, 3000));
   }
   QTest::qWait(200);
-  QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-  EXPECT_TRUE(window.grab().save(
-      QStringLiteral(QORVEL_SCREENSHOT_DIR "/channel-list-%1.png").arg(shot.name)));
+  EXPECT_TRUE(qorvel::testing::saveScreenshot(window, QStringLiteral("channel-list-") + shot.name));
   // The held fetch ends before its container goes, so no frame waits at exit.
   fetch.release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !container.read(channelsProvider).isLoading(); }, 3000));
@@ -148,7 +147,7 @@ TEST_P(ChannelListShotTest, IsSaved) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, ChannelListShotTest,
-    testing::Values(Shot{"dark-loading", true, "loading"}, Shot{"dark-error", true, "error"},
+    ::testing::Values(Shot{"dark-loading", true, "loading"}, Shot{"dark-error", true, "error"},
 Shot{"dark-no-community", true, "none"},
                     Shot{"dark-pane", true, "pane"}, Shot{"dark-mobile", true, "mobile"},
                     Shot{"dark-preview", true, "preview"},

@@ -12,6 +12,7 @@
 #include "platform/router/router.h"
 #include "tests/app/features/channels/workspace_fixtures.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -160,8 +161,7 @@ class JoinInviteScreenTest : public ::testing::Test {
   }
   void save(const QString& name) {
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(screen->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(*screen, name));
   }
 };
 

@@ -9,6 +9,7 @@
 #include "features/room/voice_room_state.h"
 #include "tests/app/features/channels/workspace_fixtures.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QTest>
@@ -70,8 +71,7 @@ class WorkspaceScreenFixture : public ::testing::Test {
   void save(const QString& name) {
     if (auto* area = screen->contentArea()) area->finishFade();
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(screen->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(*screen, name));
   }
   // The voice room joined to `channel`, in `status`.
   static VoiceRoomState inRoom(Channel channel, VoiceConnectionStatus status = VoiceConnectionStatus::connected) {

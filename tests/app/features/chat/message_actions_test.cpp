@@ -8,6 +8,7 @@
 #include "features/chat/actions/text_channel_actions.h"
 #include "features/chat/text_channel_screen.h"
 #include "tests/app/support/text_channel_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -95,8 +96,7 @@ class MessageActionsTest : public test::TextChannelFixture {
   }
   QString notice() { return AppNoticeBar::forWindow(window.get())->text(); }
   void shoot(const QString& name) {
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + ".png"));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(*window, name));
   }
   int requests(const QByteArray& verb, const QString& path) { return requestsTo(verb, path); }
   test::RecordedRequest lastRequest(const QByteArray& verb, const QString& path) {

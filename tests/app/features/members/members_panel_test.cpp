@@ -12,6 +12,7 @@
 #include "features/members/member_tile.h"
 #include "features/members/members_panel.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -110,8 +111,7 @@ class MembersPanelTest : public ::testing::Test {
   }
   void save(const QString& name) {
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(window, name));
   }
   QString notice() { return AppNoticeBar::forWindow(&window)->text(); }
 };

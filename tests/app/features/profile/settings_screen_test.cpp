@@ -22,6 +22,7 @@
 #include "features/profile/voice_defaults_section.h"
 #include "tests/app/support/auth_fixture.h"
 #include "tests/app/support/image_fixtures.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -121,8 +122,7 @@ class SettingsScreenTest : public test::AuthFixture {
     return layer ? layer->topDialog() : nullptr;
   }
   void shoot(const QString& name) {
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/") + name + ".png"));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(*window, name));
   }
 
   QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "features/room/hide_global_voice_bar.h"
 #include "platform/router/router.h"
 #include "tests/app/features/room/voice_room_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QToolButton>
@@ -47,9 +48,7 @@ class GlobalVoiceBarTest : public VoiceRoomFixture {
   bool shown() const { return bar->isVisibleTo(&window); }
   void save(const QString& name) {
     drain();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/global_voice_bar_") + name +
-                                   QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(window, QStringLiteral("global_voice_bar_") + name));
   }
 
   std::shared_ptr<router::Router> router = std::make_shared<router::Router>(

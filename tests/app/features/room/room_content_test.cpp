@@ -14,6 +14,7 @@
 #include "features/room/voice_members_grid.h"
 #include "tests/app/features/room/room_calls_fake.h"
 #include "tests/app/features/room/voice_room_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QLabel>
@@ -69,9 +70,7 @@ class RoomContentTest : public VoiceRoomFixture {
   }
   void save(const QString& name) {
     drain();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/room_content_") + name +
-                                   QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(window, QStringLiteral("room_content_") + name));
   }
 
   QWidget window;

@@ -16,6 +16,7 @@
 #include "features/room/channel_password_dialog.h"
 #include "tests/app/features/room/room_calls_fake.h"
 #include "tests/app/features/room/voice_room_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,8 +96,7 @@ class RoomDialogsTest : public VoiceRoomFixture {
   }
   void save(const QString& name) {
     drain();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(page.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/room_dialog_") + name + QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(page, QStringLiteral("room_dialog_") + name));
   }
 
   std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();

@@ -4,6 +4,7 @@
 #include "design_system/theme/app_theme.h"
 #include "features/room/room_screen.h"
 #include "tests/app/features/room/voice_room_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 
@@ -24,8 +25,7 @@ class RoomScreenScreenshotTest : public VoiceRoomFixture {
   }
   void save(const QString& name) {
     drain();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(screen->grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/room-") + name + ".png"));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(*screen, QStringLiteral("room-") + name));
   }
   std::unique_ptr<RoomScreen> screen;
 };

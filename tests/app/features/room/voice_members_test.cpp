@@ -15,6 +15,7 @@
 #include "features/room/voice_member_tile.h"
 #include "features/room/voice_members_grid.h"
 #include "tests/app/features/room/voice_room_fixture.h"
+#include "tests/support/screenshot.h"
 
 #include <QDir>
 #include <QVBoxLayout>
@@ -201,9 +202,7 @@ class VoiceMemberSheetTest : public VoiceRoomFixture {
   }
   void save(const QString& name) {
     drain();
-    QDir().mkpath(QStringLiteral(QORVEL_SCREENSHOT_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QORVEL_SCREENSHOT_DIR "/voice_member_sheet_") + name +
-                                   QStringLiteral(".png")));
+    EXPECT_TRUE(qorvel::testing::saveScreenshot(window, QStringLiteral("voice_member_sheet_") + name));
   }
 
   QWidget window;

@@ -3,6 +3,7 @@
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_brand_mark.h"
 #include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/styled_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,16 +11,6 @@
 #include <QVBoxLayout>
 
 namespace qorvel {
-namespace {
-
-QLabel* styledLabel(const QString& text, const char* style, bool muted, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setProperty("textStyle", QString::fromLatin1(style));
-  if (muted) label->setProperty("tone", QStringLiteral("muted"));
-  return label;
-}
-
-}  // namespace
 
 AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
@@ -36,7 +27,7 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   // Fixed texts of our own, so rich text only serves the line heights.
   auto* headline = styledLabel(
       QStringLiteral("<div style=\"line-height:116%\">和队友待在<br>同一个频道。</div>"),
-      "displayLarge", false, body);
+      "displayLarge", nullptr, body);
   headline->setProperty("emphasis", QStringLiteral("bold"));
   headline->setTextFormat(Qt::RichText);
   headline->setObjectName(QStringLiteral("authIntroHeadline"));
@@ -45,7 +36,7 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   auto* pitch = styledLabel(
       QStringLiteral("<div style=\"line-height:160%\">Qorvel（Qorvelan）——为游戏小队准备的私人"
                      "语音空间。打开频道就能聊天，需要时直接分享画面。</div>"),
-      "bodyLarge", true, body);
+      "bodyLarge", "muted", body);
   pitch->setTextFormat(Qt::RichText);
   pitch->setWordWrap(true);
   bodyColumn->addWidget(pitch);
@@ -63,7 +54,7 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
     auto* icon = new QLabel(body);
     icon->setFixedSize(18, 18);
     feature->addWidget(icon);
-    feature->addWidget(styledLabel(text, "bodyMedium", false, body));
+    feature->addWidget(styledLabel(text, "bodyMedium", nullptr, body));
     featureRow->addLayout(feature);
     features_.append({icon, static_cast<int>(kind)});
   }
@@ -72,7 +63,7 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   column->addWidget(body);
 
   column->addStretch(1);
-  column->addWidget(styledLabel(QStringLiteral("Windows · Web · iOS"), "bodySmall", true, this));
+  column->addWidget(styledLabel(QStringLiteral("Windows · Web · iOS"), "bodySmall", "muted", this));
   applyColors();
 }
 

@@ -7,6 +7,7 @@
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/widgets/styled_label.h"
 #include "features/auth/auth_form_rules.h"
 #include "features/auth/auth_intro_panel.h"
 
@@ -28,14 +29,6 @@ namespace {
 
 constexpr int kFormPaneWidth = 520;
 constexpr int kFormMaxWidth = 380;
-
-QLabel* styledLabel(const char* style, const char* tone, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setProperty("textStyle", QString::fromLatin1(style));
-  if (tone) label->setProperty("tone", QString::fromLatin1(tone));
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
 
 void setStyleProperty(QWidget* widget, const char* name, const QString& value) {
   if (widget->property(name).toString() == value) return;
@@ -135,7 +128,7 @@ QWidget* AuthScreen::buildForm() {
   password_->setSuffixButton(eye_);
   column->addWidget(password_);
 
-  error_ = styledLabel("bodyMedium", "error", form);
+  error_ = styledLabel(QString(), "bodyMedium", "error", form);
   error_->setObjectName(QStringLiteral("authErrorText"));
   error_->setWordWrap(true);
   error_->setContentsMargins(0, 12, 0, 0);
@@ -155,13 +148,9 @@ QWidget* AuthScreen::buildForm() {
   modeButton_->setObjectName(QStringLiteral("authModeButton"));
   column->addWidget(modeButton_, 0, Qt::AlignHCenter);
 
-  consent_ = new QLabel(form);
+  consent_ = styledLabel(QStringLiteral("登录即代表同意 隐私政策 · 用户协议"), "bodySmall", "muted", form);
   consent_->setObjectName(QStringLiteral("authConsent"));
-  consent_->setProperty("textStyle", QStringLiteral("bodySmall"));
-  consent_->setProperty("tone", QStringLiteral("muted"));
   consent_->setAlignment(Qt::AlignHCenter);
-  consent_->setTextFormat(Qt::PlainText);
-  consent_->setText(QStringLiteral("登录即代表同意 隐私政策 · 用户协议"));
   consent_->setContentsMargins(0, 16, 0, 0);
   column->addWidget(consent_);
   return form;
@@ -172,8 +161,8 @@ QWidget* AuthScreen::buildDesktopHeading() {
   auto* column = new QVBoxLayout(desktopHeading_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  desktopTitle_ = styledLabel("headlineSmall", nullptr, desktopHeading_);
-  desktopSubtitle_ = styledLabel("bodyMedium", "muted", desktopHeading_);
+  desktopTitle_ = styledLabel(QString(), "headlineSmall", nullptr, desktopHeading_);
+  desktopSubtitle_ = styledLabel(QString(), "bodyMedium", "muted", desktopHeading_);
   desktopSubtitle_->setWordWrap(true);
   column->addWidget(desktopTitle_);
   column->addWidget(desktopSubtitle_);
@@ -191,12 +180,11 @@ QWidget* AuthScreen::buildNarrowHeading() {
   heroTile_->setAlignment(Qt::AlignCenter);
   column->addWidget(heroTile_, 0, Qt::AlignHCenter);
   column->addSpacing(20);
-  auto* slogan = styledLabel("titleLarge", nullptr, narrowHeading_);
-  slogan->setText(QStringLiteral("小队开黑，一键进房。"));
+  auto* slogan = styledLabel(QStringLiteral("小队开黑，一键进房。"), "titleLarge", nullptr, narrowHeading_);
   slogan->setAlignment(Qt::AlignHCenter);
   column->addWidget(slogan);
   column->addSpacing(8);
-  narrowSubtitle_ = styledLabel("bodyMedium", "muted", narrowHeading_);
+  narrowSubtitle_ = styledLabel(QString(), "bodyMedium", "muted", narrowHeading_);
   narrowSubtitle_->setAlignment(Qt::AlignHCenter);
   column->addWidget(narrowSubtitle_);
   return narrowHeading_;

@@ -8,8 +8,10 @@
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
+#include "design_system/widgets/styled_label.h"
 #include "features/room/screen_share_quality.h"
 #include "features/room/share_glyphs.h"
+#include "features/room/voice_room_log.h"
 #include "platform/livekit/types.h"
 
 #include <QAbstractButton>
@@ -41,24 +43,9 @@ constexpr int kNameHeight = 26;
 
 QLabel* textLabel(const QString& text, const char* style, QWidget* parent,
                   const char* tone = nullptr) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = styledLabel(text, style, tone, parent);
   label->setWordWrap(true);
-  label->setProperty("textStyle", QString::fromLatin1(style));
-  if (tone) label->setProperty("tone", QString::fromLatin1(tone));
   return label;
-}
-
-QString failureMessage(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const livekit::LiveKitError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return {};
 }
 
 // A choice chip: a rounded outline, filled in the primary container colour when chosen.
@@ -493,7 +480,7 @@ QCoro::Task<void> ScreenSharePickerDialog::_loadSourcesTask() {
   if (!self || self->isClosed() || epoch != loadEpoch_) co_return;
   if (failure) {
     loading_ = false;
-    error_ = QStringLiteral("无法枚举可共享画面：") + failureMessage(failure);
+    error_ = QStringLiteral("无法枚举可共享画面：") + deviceFailureDetail(failure);
     render();
     co_return;
   }

@@ -11,9 +11,9 @@ namespace qorvel {
 // connect address with its token.
 Q_DECLARE_LOGGING_CATEGORY(lcVoice)
 
-// What a device or track failure says for the log: the user sees only the generic text, so the
-// log keeps the media layer's own reason. Not for connect failures (their text may carry the
-// address).
+// What a device, track or capture failure says: the media layer's own reason (empty for none).
+// Where the user sees only a generic text, the log keeps this one. Not for connect failures
+// (their text may carry the address).
 QString deviceFailureDetail(const std::exception_ptr& error);
 
 }  // namespace qorvel

@@ -20,8 +20,8 @@ QCoro::Task<AuthResult> ApiClient::authenticate(QString nickname, QString passwo
             {"password", text(password)},
             {"device_name", "qorvel-client"}};
   if (registering) body["password_confirmation"] = text(password);
-  const ApiReply reply = co_await http_->send(
-      "POST", registering ? QStringLiteral("/auth/register") : QStringLiteral("/auth/login"), body);
+  const QString path = registering ? QStringLiteral("/auth/register") : QStringLiteral("/auth/login");
+  const ApiReply reply = co_await http_->send("POST", path, body);
 
   if (registering && reply.status == 202) {
     // Accepted for review: no sign-in yet.

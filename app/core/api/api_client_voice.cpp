@@ -29,7 +29,8 @@ QCoro::Task<void> ApiClient::removeVoiceChannelPassword(QString channelId) {
 }
 
 QCoro::Task<void> ApiClient::setVoiceChannelLocked(QString channelId, bool locked) {
-  co_await call(locked ? "POST" : "DELETE", voicePath(channelId, "/lock"));
+  const char* verb = locked ? "POST" : "DELETE";
+  co_await call(verb, voicePath(channelId, "/lock"));
 }
 
 QCoro::Task<void> ApiClient::claimScreenShare(QString channelId, QString quality) {

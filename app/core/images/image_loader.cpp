@@ -128,9 +128,9 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
   try {
     const QByteArray bytes = co_await fetch(url);
     if (self && !bytes.isEmpty()) {
-      image = co_await QtConcurrent::run(imageWorkPool(),
-                                         fit == ImageFit::contain ? &decodeToFit : &decodeToCover,
-                                         bytes, size);
+      QImage (*const decode)(const QByteArray&, QSize) =
+          fit == ImageFit::contain ? &decodeToFit : &decodeToCover;
+      image = co_await QtConcurrent::run(imageWorkPool(), decode, bytes, size);
     }
   } catch (...) {
     image = QImage();

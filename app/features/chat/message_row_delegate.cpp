@@ -178,8 +178,8 @@ const MessageImages::Entry& MessageImages::request(const QString& key, const QSt
       [](QPointer<MessageImages> self, QPointer<ImageLoader> loader, QString key, QString url,
          QUrl address, QSize size, bool contain) -> QCoro::Task<void> {
         if (!loader) co_return;
-        const QImage image =
-            co_await loader->load(address, size, contain ? ImageFit::contain : ImageFit::cover);
+        const ImageFit fit = contain ? ImageFit::contain : ImageFit::cover;
+        const QImage image = co_await loader->load(address, size, fit);
         if (!self) co_return;
         Entry& done = self->entries_[key];
         done.status = image.isNull() ? Status::failed : Status::loaded;

@@ -74,7 +74,8 @@ std::unique_ptr<VoiceHost::PttListening> VoiceHost::listenPtt(PttHandler onEvent
 }
 
 QCoro::Task<void> VoiceHost::playCue(VoiceCue cue, bool waitUntilDone) {
-  co_await VoiceCues::play(cue, {.waitUntilDone = waitUntilDone});
+  const VoiceCuePlayOptions options{.waitUntilDone = waitUntilDone};
+  co_await VoiceCues::play(cue, options);
 }
 
 QCoro::Task<void> VoiceHost::unlockCues() {

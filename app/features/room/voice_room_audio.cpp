@@ -62,7 +62,8 @@ QCoro::Task<void> VoiceRoomController::_applyMicGain() {
   if (!track || track->isMuted()) co_return;
   try {
     // Once: by the host's capture processor when it took the gain, else by the track.
-    co_await track->setVolume(appliedByHost ? 1.0 : mapUiVolumeToWebRtc(gain));
+    const double volume = appliedByHost ? 1.0 : mapUiVolumeToWebRtc(gain);
+    co_await track->setVolume(volume);
   } catch (...) {
   }
   if (alive.expired()) co_return;

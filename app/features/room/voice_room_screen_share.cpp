@@ -29,6 +29,7 @@ const QString kTopic = QStringLiteral("screen_share");
 const QString kFailedPrefix = QStringLiteral("屏幕共享失败：");
 constexpr std::chrono::seconds kLeaseInterval{30};
 
+// Callers name the step before awaiting: GCC 12 destroys a lambda temporary in a co_await twice.
 template <typename F>
 QCoro::Task<void> ignoreFailure(F step) {
   try {
@@ -138,7 +139,8 @@ QCoro::Task<void> VoiceRoomController::_startScreenShare(ScreenShareArgs args) {
       publishFailure = std::current_exception();
     }
     if (publishFailure) {
-      co_await ignoreFailure([&] { return api->releaseScreenShare(channelId); });
+      const auto release = [&] { return api->releaseScreenShare(channelId); };
+      co_await ignoreFailure(release);
       std::rethrow_exception(publishFailure);
     }
     _write({.publisherScreenShareQuality = quality});
@@ -173,17 +175,20 @@ QCoro::Task<void> VoiceRoomController::_stopScreenShare() {
   const std::optional<Channel> channel = state().channel;
   if (channel) {
     const auto api = _api();
-    co_await ignoreFailure([&] { return api->releaseScreenShare(channel->id); });
+    const auto release = [&] { return api->releaseScreenShare(channel->id); };
+    co_await ignoreFailure(release);
     if (!_current(this, generation, alive)) co_return;
   }
   _write({.screenShareWatchMode = ScreenShareWatchMode::idle,
           .clearPublisherScreenShareQuality = true});
   _broadcastScreenShareQuality(std::nullopt);
-  co_await ignoreFailure([&] { return _syncSidetone(); });
+  const auto syncSidetone = [&] { return _syncSidetone(); };
+  co_await ignoreFailure(syncSidetone);
   if (!_current(this, generation, alive)) co_return;
   if (pendingCaptureRestart_) {
     pendingCaptureRestart_ = false;
-    co_await ignoreFailure([&] { return _restartLocalMicCapture(); });
+    const auto restartCapture = [&] { return _restartLocalMicCapture(); };
+    co_await ignoreFailure(restartCapture);
     if (!_current(this, generation, alive)) co_return;
   }
   _syncRoom();
@@ -225,10 +230,10 @@ void VoiceRoomController::_broadcastScreenShareQuality(std::optional<ScreenShare
   const QByteArray payload(text.data(), qsizetype(text.size()));
   detached(
       [](std::shared_ptr<livekit::LocalParticipant> sender, QByteArray bytes) -> QCoro::Task<void> {
-        co_await ignoreFailure([&] {
-          return sender->publishData(bytes, livekit::DataPublishOptions{.reliable = true,
-                                                                        .topic = kTopic});
-        });
+        const auto publish = [&] {
+          return sender->publishData(bytes, livekit::DataPublishOptions{.reliable = true, .topic = kTopic});
+        };
+        co_await ignoreFailure(publish);
       }(local, payload),
       "screen share announcement");
 }
@@ -297,11 +302,13 @@ QCoro::Task<void> VoiceRoomController::_syncScreenShareSubscriptions() {
       if (remote->source() == TrackSource::screenShareAudio) audio << remote;
     }
     for (const auto& pub : video) {
-      co_await ignoreFailure([&] { return watching ? pub->enable() : pub->disable(); });
+      const auto follow = [&] { return watching ? pub->enable() : pub->disable(); };
+      co_await ignoreFailure(follow);
       if (alive.expired() || room_ != room) co_return;
     }
     for (const auto& pub : audio) {
-      co_await ignoreFailure([&] { return _applyPublicationAudio(identity, pub); });
+      const auto applyAudio = [&] { return _applyPublicationAudio(identity, pub); };
+      co_await ignoreFailure(applyAudio);
       if (alive.expired() || room_ != room) co_return;
     }
   }
@@ -317,7 +324,8 @@ QCoro::Task<void> VoiceRoomController::_applyScreenShareViewerQuality() {
   if (!layer) co_return;
   const auto shares = remoteShares(*room, TrackSource::screenShare);
   for (const auto& pub : shares) {
-    co_await ignoreFailure([&] { return pub->setVideoQuality(*layer); });
+    const auto request = [&] { return pub->setVideoQuality(*layer); };
+    co_await ignoreFailure(request);
     if (alive.expired() || room_ != room) co_return;
   }
 }
@@ -338,9 +346,11 @@ QCoro::Task<void> VoiceRoomController::refreshScreenShareSubscription() {
       }
     }
     for (const auto& pub : shares) {
-      co_await ignoreFailure([&] { return pub->disable(); });
+      const auto disable = [&] { return pub->disable(); };
+      co_await ignoreFailure(disable);
       if (alive.expired() || room_ != room) co_return;
-      co_await ignoreFailure([&] { return pub->enable(); });
+      const auto enable = [&] { return pub->enable(); };
+      co_await ignoreFailure(enable);
       if (alive.expired() || room_ != room) co_return;
     }
   }

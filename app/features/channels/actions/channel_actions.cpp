@@ -34,8 +34,8 @@ void CommunityActions::runChannelMenuEntry(const QString& code, const Channel& c
 QCoro::Task<void> CommunityActions::_toggleChannelMute(Channel channel, bool muted) {
   QPointer<CommunityActions> self(this);
   try {
-    co_await api()->updateChannelNotification(channel.id, muted,
-                                              muted ? QStringLiteral("none") : QStringLiteral("all"));
+    const QString level = muted ? QStringLiteral("none") : QStringLiteral("all");
+    co_await api()->updateChannelNotification(channel.id, muted, level);
     if (!self) co_return;
     refresh();
     notice(muted ? QStringLiteral("已静音该频道") : QStringLiteral("已恢复频道通知"));

@@ -32,8 +32,8 @@ QCoro::Task<void> CommunityActions::_leaveCommunity(CommunitySummary community, 
   const QString message =
       dissolve ? QStringLiteral("所有频道、成员关系和历史消息都会永久删除，邀请链接也会立即失效。")
                : QStringLiteral("退出后该服务器会从你的列表中移除。若要再次进入，需要重新使用频道码加入。");
-  const bool confirmed = co_await showAppConfirmDialog(
-      context_, title, message, dissolve ? QStringLiteral("确认解散") : QStringLiteral("确认退出"));
+  const QString confirmLabel = dissolve ? QStringLiteral("确认解散") : QStringLiteral("确认退出");
+  const bool confirmed = co_await showAppConfirmDialog(context_, title, message, confirmLabel);
   if (!self || !confirmed) co_return;
   const std::shared_ptr<ApiClient> client = api();
   try {

@@ -183,7 +183,7 @@ TEST_F(VoiceRoomEngineTest, AShareTheEngineCannotPublishGivesItsClaimBackAndKeep
 
   const ScreenShareArgs args{.desktopSourceId = QStringLiteral("screen:0")};
   awaitTask(voice().setScreenShare(args), kLong);
-  EXPECT_EQ(st().error, QStringLiteral("屏幕共享失败：操作失败，请检查网络后重试"));
+  EXPECT_EQ(st().error, QStringLiteral("屏幕共享失败：未能开始共享"));
   EXPECT_FALSE(st().screenSharing);
   EXPECT_EQ(voice()._screenShareLeaseTimer(), nullptr);
   QStringList calls;

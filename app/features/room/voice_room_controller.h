@@ -171,7 +171,9 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   // Screen share (voice_room_screen_share.cpp).
   QCoro::Task<void> _startScreenShare(ScreenShareArgs args);
   QCoro::Task<void> _stopScreenShare();
-  void _screenShareFailed(const std::exception_ptr& failure);
+  // `reason` follows the share's error prefix: the server's text for a claim, our own for a
+  // capture the engine or the host refused (that is no network trouble).
+  void _screenShareFailed(const std::exception_ptr& failure, const QString& reason);
   void _startScreenShareLease(QString channelId);
   void _stopScreenShareLease();
   void _broadcastScreenShareQuality(std::optional<ScreenShareQuality> quality);

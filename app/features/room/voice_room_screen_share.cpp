@@ -27,6 +27,8 @@ using livekit::TrackSource;
 
 const QString kTopic = QStringLiteral("screen_share");
 const QString kFailedPrefix = QStringLiteral("屏幕共享失败：");
+const QString kNotStartedText = QStringLiteral("未能开始共享");
+const QString kNotStoppedText = QStringLiteral("未能停止共享");
 constexpr std::chrono::seconds kLeaseInterval{30};
 
 // Callers name the step before awaiting: GCC 12 destroys a lambda temporary in a co_await twice.
@@ -141,7 +143,8 @@ QCoro::Task<void> VoiceRoomController::_startScreenShare(ScreenShareArgs args) {
     if (publishFailure) {
       const auto release = [&] { return api->releaseScreenShare(channelId); };
       co_await ignoreFailure(release);
-      std::rethrow_exception(publishFailure);
+      if (_current(this, generation, alive)) _screenShareFailed(publishFailure, kNotStartedText);
+      co_return;
     }
     _write({.publisherScreenShareQuality = quality});
     _startScreenShareLease(channelId);
@@ -151,7 +154,7 @@ QCoro::Task<void> VoiceRoomController::_startScreenShare(ScreenShareArgs args) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && _current(this, generation, alive)) _screenShareFailed(failure);
+  if (failure && _current(this, generation, alive)) _screenShareFailed(failure, failureText(failure));
 }
 
 QCoro::Task<void> VoiceRoomController::_stopScreenShare() {
@@ -167,7 +170,7 @@ QCoro::Task<void> VoiceRoomController::_stopScreenShare() {
   }
   if (!_current(this, generation, alive)) co_return;
   if (failure) {
-    _screenShareFailed(failure);
+    _screenShareFailed(failure, kNotStoppedText);
     co_return;
   }
   publishedScreenShareQuality_.reset();
@@ -195,9 +198,9 @@ QCoro::Task<void> VoiceRoomController::_stopScreenShare() {
   qCInfo(lcVoice) << "screen share stopped";
 }
 
-void VoiceRoomController::_screenShareFailed(const std::exception_ptr& failure) {
+void VoiceRoomController::_screenShareFailed(const std::exception_ptr& failure, const QString& reason) {
   qCWarning(lcVoice) << "screen share failed:" << deviceFailureDetail(failure);
-  _write({.error = kFailedPrefix + failureText(failure)});
+  _write({.error = kFailedPrefix + reason});
   detached(_syncSidetone(), "sidetone sync");
 }
 

@@ -275,12 +275,43 @@ TEST_F(VoiceRoomScreenShareTest, AFailedPublishReleasesTheClaim) {
   join("7");
   engine->control().failNext("setScreenShareEnabled", "capture failed");
   awaitTask(voice().setScreenShare({.desktopSourceId = "screen:0"}));
-  EXPECT_EQ(st().error, "屏幕共享失败：操作失败，请检查网络后重试");
+  EXPECT_EQ(st().error, "屏幕共享失败：未能开始共享");
   EXPECT_EQ(shareCalls(), (QStringList{"POST " + QString(kClaim), "DELETE " + QString(kClaim)}));
   EXPECT_FALSE(st().screenSharing);
   EXPECT_FALSE(st().publisherScreenShareQuality.has_value());
   EXPECT_EQ(voice()._screenShareLeaseTimer(), nullptr);
   EXPECT_TRUE(local()->sentData().isEmpty());
+}
+
+// The server's failures keep the server's or the transport's text; a capture the engine refuses
+// is no network trouble and says the share did not start.
+TEST_F(VoiceRoomScreenShareTest, AFailedStartSaysWhereItFailed) {
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"claim unanswered", [&] { server.on("POST", kClaim, ScriptedReply::dropped()); },
+       "屏幕共享失败：请求失败"},
+      {"claim server error",
+       [&] { server.on("POST", kClaim, ScriptedReply::json(500, {{"message", "Server Error"}})); },
+       "屏幕共享失败：服务器暂时繁忙，请稍后重试"},
+      {"engine refuses the capture",
+       [&] {
+         server.on("POST", kClaim, ScriptedReply::json({{"data", {{"ok", true}}}}));
+         engine->control().failNext("setScreenShareEnabled", "no such source");
+       },
+       "屏幕共享失败：未能开始共享"},
+  };
+  join("7");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.arrange();
+    awaitTask(voice().setScreenShare({.desktopSourceId = "screen:9"}));
+    EXPECT_EQ(st().error, row.error);
+    EXPECT_FALSE(st().screenSharing);
+  }
 }
 
 // ---- lease --------------------------------------------------------------------------------------
@@ -327,7 +358,7 @@ TEST_F(VoiceRoomScreenShareTest, AFailedStopKeepsTheShareItsClaimAndLease) {
   share();
   engine->control().failNext("setScreenShareEnabled");
   awaitTask(voice().setScreenShare());
-  EXPECT_EQ(st().error, "屏幕共享失败：操作失败，请检查网络后重试");
+  EXPECT_EQ(st().error, "屏幕共享失败：未能停止共享");
   EXPECT_TRUE(st().screenSharing);
   EXPECT_NE(voice()._screenShareLeaseTimer(), nullptr);
   EXPECT_FALSE(shareCalls().contains("DELETE " + QString(kClaim)));

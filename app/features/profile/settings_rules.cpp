@@ -1,5 +1,7 @@
 #include "features/profile/settings_rules.h"
 
+#include "features/room/screen_share_quality.h"
+
 #include <cmath>
 
 namespace qorvel {
@@ -48,26 +50,10 @@ UpdateCheckOutcome updateCheckOutcome(const std::optional<UpdateCheckResult>& re
 }
 
 QList<ScreenShareQualityChoice> screenShareQualityChoices(bool originalAllowed) {
-  struct Tier {
-    ScreenShareQuality tier;
-    const char* label;
-    const char* detail;
-  };
-  static const Tier tiers[] = {
-      {ScreenShareQuality::smooth, "流畅", "720p · 15 FPS"},
-      {ScreenShareQuality::standard, "标准", "720p · 30 FPS"},
-      {ScreenShareQuality::high, "高清", "1080p · 30 FPS"},
-      {ScreenShareQuality::highFps, "高帧率", "1080p · 60 FPS"},
-      {ScreenShareQuality::original10k, "原画 10M", "原画 · 60 FPS · 10 Mbps"},
-      {ScreenShareQuality::original20k, "原画 20M", "原画 · 60 FPS · 20 Mbps"},
-  };
+  // The tiers and their texts are the share code's, so the picker and this list cannot drift.
   QList<ScreenShareQualityChoice> choices;
-  for (const Tier& t : tiers) {
-    const bool original = t.tier == ScreenShareQuality::original10k || t.tier == ScreenShareQuality::original20k;
-    if (original && !originalAllowed) continue;
-    choices.append({t.tier, QString::fromUtf8(t.label) + QStringLiteral("（") + QString::fromUtf8(t.detail) +
-                                QStringLiteral("）")});
-  }
+  for (const ScreenShareQuality tier : ScreenShareQualityX::available(originalAllowed))
+    choices.append({tier, ScreenShareQualityX::choiceLabel(tier)});
   return choices;
 }
 

@@ -381,9 +381,7 @@ QWidget* ScreenSharePickerDialog::buildBody(bool allowOriginal) {
   const QList<ScreenShareQuality> tiers = ScreenShareQualityX::available(allowOriginal);
   for (qsizetype i = 0; i < tiers.size(); ++i) {
     const ScreenShareQuality tier = tiers[i];
-    auto* chip = new QualityChip(ScreenShareQualityX::label(tier) + QStringLiteral("（") +
-                                     ScreenShareQualityX::detail(tier) + QStringLiteral("）"),
-                                 body);
+    auto* chip = new QualityChip(ScreenShareQualityX::choiceLabel(tier), body);
     chip->setProperty("tier", int(tier));
     connect(chip, &QAbstractButton::clicked, this, [this, tier] {
       quality_ = tier;

@@ -69,6 +69,10 @@ QString ScreenShareQualityX::detail(ScreenShareQuality quality) {
   return {};
 }
 
+QString ScreenShareQualityX::choiceLabel(ScreenShareQuality quality) {
+  return label(quality) + QStringLiteral("（") + detail(quality) + QStringLiteral("）");
+}
+
 QList<ScreenShareQuality> ScreenShareQualityX::available(bool allowOriginal) {
   QList<ScreenShareQuality> out;
   for (std::size_t i = 0; i < SettingEnumNames<ScreenShareQuality>::names.size(); ++i) {

@@ -26,6 +26,8 @@ struct ScreenShareQualityX {
   static ScreenShareTier tier(ScreenShareQuality quality);
   static QString label(ScreenShareQuality quality);
   static QString detail(ScreenShareQuality quality);
+  // How a choice of tier reads in the picker and the settings: "标准（720p · 30 FPS）".
+  static QString choiceLabel(ScreenShareQuality quality);
   static QString name(ScreenShareQuality quality) { return enumName(quality); }
   // An unknown name (other case, empty) reads as the standard tier.
   static ScreenShareQuality fromName(QStringView name) { return screenShareQualityFromName(name); }

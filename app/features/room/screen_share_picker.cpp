@@ -137,6 +137,7 @@ class ScreenShareSourceGrid : public QWidget {
     while (tiles_.size() > sources.size()) {
       // Later: the tile may be the one whose tap got us here.
       ScreenShareSourceTile* gone = tiles_.takeLast();
+      gone->unbind();
       gone->hide();
       gone->deleteLater();
     }
@@ -223,6 +224,12 @@ void ScreenShareSourceTile::bind() {
                             [this](const DesktopSource& s) {
                               if (s.id == source_.id) takeThumbnail(s.thumbnail);
                             });
+}
+
+void ScreenShareSourceTile::unbind() {
+  for (const auto& c : std::as_const(subscriptions_)) disconnect(c);
+  subscriptions_.clear();
+  capturer_ = nullptr;
 }
 
 void ScreenShareSourceTile::takeThumbnail(const QByteArray& encoded) {
@@ -325,11 +332,19 @@ ScreenSharePickerDialog::ScreenSharePickerDialog(
       render();
     });
   }
+  // The dialog is deleted a little after it closes: nothing that arrives in between may reach it.
+  connect(this, &AppDialog::closed, this, [this] { _onClosed(); });
   render();
   _loadSources();
 }
 
 ScreenSharePickerDialog::~ScreenSharePickerDialog() = default;
+
+void ScreenSharePickerDialog::_onClosed() {
+  if (refreshTimer_) refreshTimer_->stop();
+  if (capturer_) disconnect(capturer_.get(), nullptr, this, nullptr);
+  for (ScreenShareSourceTile* tile : tiles()) tile->unbind();
+}
 
 QWidget* ScreenSharePickerDialog::buildBody(bool allowOriginal) {
   auto* body = new QWidget(this);
@@ -525,6 +540,7 @@ void ScreenSharePickerDialog::_buildSourceGrid() {
 }
 
 void ScreenSharePickerDialog::render() {
+  if (isClosed()) return;
   _buildSourceGrid();
   for (QAbstractButton* chip : std::as_const(chips_))
     chip->setChecked(chip->property("tier").toInt() == int(quality_));

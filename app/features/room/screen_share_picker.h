@@ -42,6 +42,8 @@ class ScreenShareSourceTile : public QWidget {
   const livekit::DesktopSource& source() const { return source_; }
   bool selected() const { return selected_; }
   bool hasThumbnail() const { return !thumbnail_.isNull(); }
+  // Drops the subscriptions for good: the picker has closed.
+  void unbind();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -99,6 +101,7 @@ class ScreenSharePickerDialog : public AppDialog {
   void _buildSourceGrid();
   void putSource(const livekit::DesktopSource& source);
   void render();
+  void _onClosed();
 
   std::shared_ptr<livekit::DesktopCapturer> capturer_;
   QSize size_;

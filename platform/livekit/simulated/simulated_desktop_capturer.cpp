@@ -2,11 +2,14 @@
 
 #include "platform/livekit/types.h"
 
+#include <QCoroSignal>
+
 namespace qorvel::livekit {
 
 QCoro::Task<QList<DesktopSource>> SimulatedDesktopCapturer::sources(
     QList<DesktopSourceType> types) {
   listings_ << types;
+  if (holding_) co_await qCoro(this, &SimulatedDesktopCapturer::listingsReleased);
   if (failure_) {
     const QString message = *std::exchange(failure_, std::nullopt);
     throw LiveKitError(LiveKitError::Code::failed, message);

@@ -22,16 +22,26 @@ class SimulatedDesktopCapturer : public DesktopCapturer {
   void setThumbnail(const QString& id, const QByteArray& thumbnail);
   // The next listing throws LiveKitError with this message.
   void failNextListing(const QString& message) { failure_ = message; }
+  // Listings wait until released, as a slow capturer's do.
+  void holdListings() { holding_ = true; }
+  void releaseListings() {
+    holding_ = false;
+    emit listingsReleased();
+  }
 
   // Inspection: the types asked for by each call, in order.
   QList<QList<DesktopSourceType>> listings() const { return listings_; }
   QList<QList<DesktopSourceType>> refreshes() const { return refreshes_; }
   int receiverCount() const;
 
+ signals:
+  void listingsReleased();
+
  private:
   qsizetype indexOf(const QString& id) const;
   QList<DesktopSource> sources_;
   std::optional<QString> failure_;
+  bool holding_ = false;
   QList<QList<DesktopSourceType>> listings_;
   QList<QList<DesktopSourceType>> refreshes_;
 };

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -55,7 +56,9 @@ class ScreenSharePickerTest : public ::testing::Test {
     closed = false;
     result.reset();
     [](ScreenSharePickerTest* self, bool a, bool s, Tier t) -> QCoro::Task<void> {
-      auto r = co_await showScreenSharePicker(&self->window, self->capturer, a, s, t);
+      std::shared_ptr<livekit::DesktopCapturer> source = self->desktop;
+      if (!source) source = self->capturer;
+      auto r = co_await showScreenSharePicker(&self->window, source, a, s, t);
       self->result = r;
       self->closed = true;
     }(this, allowOriginal, audio, tier);
@@ -87,6 +90,8 @@ class ScreenSharePickerTest : public ::testing::Test {
   QWidget window;
   std::shared_ptr<livekit::SimulatedDesktopCapturer> capturer =
       std::make_shared<livekit::SimulatedDesktopCapturer>();
+  // Set to pick from another capturer than the simulated one.
+  std::shared_ptr<livekit::DesktopCapturer> desktop;
   std::optional<ScreenShareStartRequest> result;
   bool closed = false;
 };
@@ -246,6 +251,48 @@ TEST_F(ScreenSharePickerTest, ClosingWithoutConfirmingGivesNothing) {
     EXPECT_FALSE(result.has_value());
     EXPECT_EQ(dialog(), nullptr);
   }
+}
+
+// The dialog goes a little after it closes: what the capturer delivers in between, a late
+// listing included, reaches neither the picker nor its tiles.
+TEST_F(ScreenSharePickerTest, AClosedPickerIgnoresLateResults) {
+  open();
+  QPointer<ScreenShareSourceTile> tile = dialog()->tiles().first();
+  QPointer<ScreenSharePickerDialog> picker = dialog();
+  picker->dismiss();
+  ASSERT_TRUE(picker);  // not deleted yet
+  EXPECT_EQ(capturer->receiverCount(), 0);
+  EXPECT_FALSE(picker->refreshTimer()->isActive());
+  capturer->setThumbnail("screen:1", png(Qt::darkCyan));
+  capturer->add({"screen:2", "屏幕 2", DesktopSourceType::screen, png(Qt::darkRed)});
+  ASSERT_TRUE(tile);
+  EXPECT_FALSE(tile->hasThumbnail());
+  EXPECT_EQ(picker->tiles().size(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(picker);
+
+  capturer->holdListings();
+  open();
+  picker = dialog();
+  EXPECT_TRUE(picker->loading());
+  picker->dismiss();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(picker);
+  capturer->releaseListings();  // the listing ends after the picker went
+  drain();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(result.has_value());
+}
+
+// The desktop's own capturer: the screen's thumbnail, made on its worker, reaches the tile.
+TEST_F(ScreenSharePickerTest, ThumbnailsArriveFromTheDesktopCapturer) {
+  desktop = livekit::createDesktopCapturer();
+  open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog()->loading(); }, 5000));
+  ASSERT_FALSE(dialog()->tiles().isEmpty());
+  ScreenShareSourceTile* tile = dialog()->tiles().first();
+  EXPECT_TRUE(tile->source().id.startsWith("screen:"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tile->hasThumbnail(); }, 5000));
 }
 
 TEST_F(ScreenSharePickerTest, TheSizeFollowsTheWindow) {

@@ -10,12 +10,12 @@
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
+#include "design_system/widgets/fitting_scroll_area.h"
 #include "design_system/widgets/step_volume_slider.h"
 #include "design_system/widgets/volume_percent.h"
 #include "features/room/voice_member_rules.h"
 #include "features/room/voice_room_controller.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -29,6 +29,9 @@
 namespace qorvel {
 
 namespace {
+
+// Each action tile is 1.55 times as wide as it is high.
+constexpr double kActionTileAspect = 1.55;
 
 class Dot : public QWidget {
  public:
@@ -58,6 +61,59 @@ QPixmap glyph(QWidget* widget, AppIconKind kind, int size) {
 
 }  // namespace
 
+// The action tiles two to a row, 8 apart, each kActionTileAspect times as wide as high. A grid
+// layout would size the rows by the tiles' hinted height and stretch them wide instead.
+class AdminActionGrid : public QWidget {
+ public:
+  static constexpr int kColumns = 2;
+  static constexpr int kGap = 8;
+
+  explicit AdminActionGrid(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  void add(AdminActionTile* tile) {
+    tiles_ << tile;
+    tile->show();
+    place();
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int rows = int((tiles_.size() + kColumns - 1) / kColumns);
+    return rows == 0 ? 0 : rows * tileHeight(width) + (rows - 1) * kGap;
+  }
+  QSize sizeHint() const override {
+    const int width = kColumns * 140 + (kColumns - 1) * kGap;
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+
+ private:
+  static int tileWidth(int width) { return std::max(0, (width - (kColumns - 1) * kGap) / kColumns); }
+  static int tileHeight(int width) { return qRound(tileWidth(width) / kActionTileAspect); }
+  void place() {
+    const int w = tileWidth(width());
+    const int h = tileHeight(width());
+    for (qsizetype i = 0; i < tiles_.size(); ++i) {
+      const int row = int(i / kColumns);
+      const int column = int(i % kColumns);
+      tiles_[i]->setGeometry(column * (w + kGap), row * (h + kGap), w, h);
+    }
+    // The sheet's column must not squeeze the rows below their aspect.
+    setMinimumHeight(heightForWidth(width()));
+  }
+
+  QList<AdminActionTile*> tiles_;
+};
+
 AdminActionTile::AdminActionTile(AppIconKind icon, QString label, std::function<void()> onTap, bool danger,
                                  QWidget* parent)
     : QWidget(parent), icon_(icon), label_(std::move(label)), onTap_(std::move(onTap)), danger_(danger) {
@@ -71,7 +127,7 @@ AdminActionTile::AdminActionTile(AppIconKind icon, QString label, std::function<
   setSizePolicy(policy);
 }
 
-int AdminActionTile::heightForWidth(int width) const { return qRound(width / 1.55); }
+int AdminActionTile::heightForWidth(int width) const { return qRound(width / kActionTileAspect); }
 
 QSize AdminActionTile::sizeHint() const { return {140, heightForWidth(140)}; }
 
@@ -175,10 +231,7 @@ VoiceMemberSheet::VoiceMemberSheet(state::Container& container, ParticipantView 
   actionsHeading_ = new QLabel(QStringLiteral("管理操作"), this);
   actionsHeading_->setProperty("textStyle", QStringLiteral("titleSmall"));
   column->addWidget(actionsHeading_);
-  actions_ = new QWidget(this);
-  actionGrid_ = new QGridLayout(actions_);
-  actionGrid_->setContentsMargins(0, 0, 0, 0);
-  actionGrid_->setSpacing(8);
+  actions_ = new AdminActionGrid(this);
   column->addWidget(actions_);
   auto* unmute = new QToolButton(this);
   unmute->setObjectName(QStringLiteral("VoiceMemberSheetUnmute"));
@@ -204,8 +257,7 @@ VoiceMemberSheet::VoiceMemberSheet(state::Container& container, ParticipantView 
     auto* tile = new AdminActionTile(
         icon, label, enabled ? std::function<void()>([this, key] { emit actionChosen(key); }) : std::function<void()>(),
         danger, actions_);
-    const int index = static_cast<int>(tiles_.size());
-    actionGrid_->addWidget(tile, index / 2, index % 2);
+    actions_->add(tile);
     tiles_ << tile;
   };
   if (offer.moderate) add(AppIconKind::microphoneOff, QStringLiteral("服务器闭麦"), voice_member_action::mute, true, false);
@@ -214,8 +266,6 @@ VoiceMemberSheet::VoiceMemberSheet(state::Container& container, ParticipantView 
         false);
   if (offer.move) add(AppIconKind::moveChannel, QStringLiteral("移动频道"), voice_member_action::move, true, false);
   if (offer.moderate) add(AppIconKind::personRemove, QStringLiteral("移出频道"), voice_member_action::remove, true, true);
-  actionGrid_->setColumnStretch(0, 1);
-  actionGrid_->setColumnStretch(1, 1);
   actionsHeading_->setVisible(offer.moderate || offer.move);
   actions_->setVisible(offer.moderate || offer.move);
   unmute_->setVisible(offer.moderate);
@@ -300,7 +350,8 @@ QCoro::Task<void> showVoiceMemberSheet(QWidget* context, state::Container& conta
   auto* sheet = new VoiceMemberSheet(container, std::move(participant), canManage, std::move(viewerRole));
   QObject::connect(sheet, &VoiceMemberSheet::actionChosen, dialog, [dialog](const QString& key) { dialog->finish(key); });
   QObject::connect(sheet, &VoiceMemberSheet::closeRequested, dialog, [dialog] { dialog->dismiss(); });
-  dialog->setBody(sheet);
+  // The action tiles keep their shape: in a short window the sheet scrolls rather than squeezing them.
+  dialog->setBody(new FittingScrollArea(sheet));
   // The sheet is gone before the action runs, so its dialogs open over the room page.
   const std::optional<QString> key = co_await showAppDialog<QString>(context, dialog);
   if (key && onAction) co_await onAction(*key);

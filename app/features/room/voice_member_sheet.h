@@ -10,10 +10,10 @@
 #include <optional>
 
 class QLabel;
-class QGridLayout;
 
 namespace qorvel {
 
+class AdminActionGrid;
 class AppAvatar;
 class AppIconButton;
 class StepVolumeSlider;
@@ -96,8 +96,7 @@ class VoiceMemberSheet : public QWidget {
   StepVolumeSlider* slider_ = nullptr;
   QLabel* percent_ = nullptr;
   QLabel* actionsHeading_ = nullptr;
-  QWidget* actions_ = nullptr;
-  QGridLayout* actionGrid_ = nullptr;
+  AdminActionGrid* actions_ = nullptr;
   QWidget* unmute_ = nullptr;
   QList<AdminActionTile*> tiles_;
   int glyphKind_ = -1;

@@ -271,6 +271,42 @@ TEST_F(VoiceMemberSheetTest, AMemberWhoLeavesStaysAsLastSeen) {
   EXPECT_EQ(sheet.actionLabels().size(), 5);
 }
 
+// The action tiles are 1.55 times as wide as high, two to a row 8 apart, at every window size: a
+// window too short for the sheet scrolls it instead of squeezing the tiles.
+TEST_F(VoiceMemberSheetTest, ActionTilesKeepTheirAspectInTheOpenSheet) {
+  joinWithOthers("owner");
+  for (const QSize size : {QSize(900, 900), QSize(600, 900), QSize(1400, 900), QSize(1280, 720), QSize(900, 500),
+                           QSize(400, 600)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    window.resize(size);
+    auto done = start(showVoiceMemberSheet(&window, *container, view("bo"), true, "owner",
+                                           [](QString) -> QCoro::Task<void> { co_return; }));
+    drain();
+    AppDialog* dialog = AppDialogLayer::forWindow(&window)->topDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* sheet = dialog->findChild<VoiceMemberSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    const QRect mute = sheet->actionTile("服务器闭麦")->geometry();
+    const QRect stop = sheet->actionTile("停止共享")->geometry();
+    const QRect move = sheet->actionTile("移动频道")->geometry();
+    for (const char* label : {"服务器闭麦", "停止共享", "移动频道", "移出频道"}) {
+      const QRect r = sheet->actionTile(QString::fromUtf8(label))->geometry();
+      ASSERT_GT(r.height(), 0) << label;
+      EXPECT_NEAR(double(r.width()) / r.height(), 1.55, 0.02) << label << " " << r.width() << "x" << r.height();
+    }
+    EXPECT_EQ(stop.left() - mute.right() - 1, 8);
+    EXPECT_EQ(move.top() - mute.bottom() - 1, 8);
+    EXPECT_EQ(mute.size(), stop.size());
+    // Nothing below the tiles is drawn over them.
+    const QWidget* grid = sheet->actionTile("移动频道")->parentWidget();
+    EXPECT_GT(sheet->unmuteRow()->geometry().top(), grid->mapTo(sheet, move.bottomLeft()).y());
+    EXPECT_LE(dialog->height(), size.height());
+    if (size == QSize(1280, 720)) save("action_tiles");
+    dialog->dismiss();
+    drain();
+  }
+}
+
 TEST_F(VoiceMemberSheetTest, AnActionClosesTheSheetFirstThenRuns) {
   joinWithOthers("owner");
   QStringList ran;

@@ -324,8 +324,11 @@ TEST_P(MemberRemovalTest, AskFirstThenSendAndReload) {
   dialog->findChild<AppButton*>(QStringLiteral("confirmButton"))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/api/v1/communities/c1/members") == 2; }, 3000));
   ASSERT_EQ(requestsTo(row.verb, row.path), 1);
-  for (const RecordedRequest& r : server.requests())
-    if (r.verb == row.verb && r.rawPath == row.path && r.verb == "POST") EXPECT_EQ(r.json(), Json::object());
+  for (const RecordedRequest& r : server.requests()) {
+    if (r.verb == row.verb && r.rawPath == row.path && r.verb == "POST") {
+      EXPECT_EQ(r.json(), Json::object());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,8 +378,11 @@ TEST_F(MembersPanelTest, TheOwnerChangesARoleAndTheCurrentOneSendsNothing) {
   ASSERT_NE(sheet, nullptr);
   static_cast<ClickableRow*>(sheet->findChild<QWidget*>(QStringLiteral("memberRole-admin")))->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET", "/api/v1/communities/c1/members") == 2; }, 3000));
-  for (const RecordedRequest& r : server.requests())
-    if (r.verb == "PUT") EXPECT_EQ(r.json(), Json({{"user_id", "m"}, {"role", "admin"}}));
+  for (const RecordedRequest& r : server.requests()) {
+    if (r.verb == "PUT") {
+      EXPECT_EQ(r.json(), Json({{"user_id", "m"}, {"role", "admin"}}));
+    }
+  }
   EXPECT_EQ(requestsTo("PUT", "/api/v1/communities/c1/memberships"), 1);
 }
 

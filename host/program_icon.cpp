@@ -14,9 +14,9 @@
 namespace qorvel::host {
 namespace {
 
-// The full-size image lasts a few seconds after each read: start-up asks for several sizes
-// (the window's icon, the tray's) in a burst, and each decode costs more than the rest of
-// the icon's work; after that the program does not hold it for its whole run.
+// The full-size image lasts a few seconds after each read: the window's icon and the tray's
+// ask for several sizes in a burst, and each decode costs more than the rest of the icon's
+// work; after that the program does not hold it for its whole run.
 constexpr int kKeepDecodedMs = 3000;
 
 struct Decoded {
@@ -25,7 +25,7 @@ struct Decoded {
 
 class PngFileIconEngine : public QIconEngine {
  public:
-  PngFileIconEngine(QString path, QSize size, QImage decoded = {})
+  PngFileIconEngine(QString path, QSize size, QImage decoded)
       : path_(std::move(path)), size_(size), decoded_(std::make_shared<Decoded>()) {
     if (!decoded.isNull()) keep(std::move(decoded));
   }
@@ -85,10 +85,10 @@ QString programIconPath() {
 }
 
 QIcon loadProgramIcon(const QString& path) {
-  QImage image = images::readPngImage(path);
-  if (image.isNull()) return {};
-  const QSize size = image.size();
-  return QIcon(new PngFileIconEngine(path, size, std::move(image)));
+  // Only the header at start: the pixels are decoded when a size is first asked for.
+  const QSize size = images::readPngSize(path);
+  if (size.isEmpty()) return {};
+  return QIcon(new PngFileIconEngine(path, size, QImage()));
 }
 
 }  // namespace qorvel::host

@@ -1,5 +1,7 @@
 #include "host/tray/qt_tray_shell.h"
 
+#include "host/first_frame.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -16,6 +18,13 @@ QtTrayShell::QtTrayShell(QWidget* window, std::unique_ptr<TrayIconBackend> icon,
   icon_->onQuit = [this] { quit(); };
   // Application-wide, so it runs before any filter on the window itself.
   QCoreApplication::instance()->installEventFilter(this);
+  // Not before the window's first frame: asking for a system tray waits for the session bus
+  // (started on demand when there is none) and the X server.
+  if (window_) {
+    afterFirstFrame(window_, kDecorationDelay, [self = QPointer<QtTrayShell>(this)] {
+      if (self && self->firstTryPending_) self->_showIcon();
+    });
+  }
 }
 
 QtTrayShell::~QtTrayShell() {
@@ -24,6 +33,12 @@ QtTrayShell::~QtTrayShell() {
 }
 
 void QtTrayShell::ensureTrayIcon() {
+  // Asked for at the application's first frame too: the first try, due shortly, adds it.
+  if (firstTryPending_) return;
+  _showIcon();
+}
+
+void QtTrayShell::_showIcon() {
   firstTryPending_ = false;
   if (!window_) return;
   iconShown_ = icon_->showIcon();
@@ -31,7 +46,8 @@ void QtTrayShell::ensureTrayIcon() {
 
 void QtTrayShell::hideToTray() {
   if (!window_) return;
-  ensureTrayIcon();
+  // The icon must be there before the window goes.
+  _showIcon();
   if (iconShown_)
     window_->hide();
   else
@@ -57,13 +73,6 @@ void QtTrayShell::quit() {
 }
 
 bool QtTrayShell::eventFilter(QObject* watched, QEvent* event) {
-  // The icon is added just after the window's first frame, not before it: asking
-  // for a system tray waits for the session bus (started on demand when there is
-  // none).
-  if (firstTryPending_ && event->type() == QEvent::Paint && watched == window_) {
-    QMetaObject::invokeMethod(
-        this, [this] { if (firstTryPending_) ensureTrayIcon(); }, Qt::QueuedConnection);
-  }
   if (event->type() == QEvent::Close && watched == window_ && !quitting_) {
     event->ignore();
     if (closeHandler_)

@@ -16,7 +16,7 @@ namespace qorvel::host {
 // The tray shell over the host's main window. It sees the window's close
 // attempts before anything else (an application-wide event filter) and passes
 // them on; with no tray icon, hiding minimises so the window stays reachable.
-// The icon is added once the window has painted its first frame.
+// The icon is added a moment after the window's first frame (or at once for a hide).
 class QtTrayShell : public QObject, public TrayShell {
   Q_OBJECT
 
@@ -42,6 +42,8 @@ class QtTrayShell : public QObject, public TrayShell {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void _showIcon();
+
   QPointer<QWidget> window_;
   std::unique_ptr<TrayIconBackend> icon_;
   std::function<void(int)> exitLoop_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace qorvel::images {
@@ -10,5 +11,9 @@ namespace qorvel::images {
 // QImageReader instantiate every image-format plug-in (and the codec libraries
 // behind them) to ask whether it reads the file, even when the format is given.
 QImage readPngImage(const QString& path);
+
+// The size a PNG file declares in its header, or an empty size when it is no PNG; the
+// pixels are not decoded, so a file damaged past its header still gives its size.
+QSize readPngSize(const QString& path);
 
 }  // namespace qorvel::images

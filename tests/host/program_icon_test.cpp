@@ -41,16 +41,18 @@ TEST(ProgramIcon, ReadsThePngAndGivesNothingWhenItCannotBeRead) {
   EXPECT_TRUE(loadProgramIcon(notPng).isNull());
 }
 
-// Start-up asks for several sizes in a burst: they come from the one decode made at load.
-// A few seconds later the full-size image is let go and the file is read again.
+// The window's icon and the tray's ask for several sizes in a burst: they come from the one
+// decode the first of them makes (loading reads the header only). A few seconds later the
+// full-size image is let go and the file is read again.
 TEST(ProgramIcon, ABurstOfSizesComesFromOneReadThenTheImageIsLetGo) {
   QTemporaryDir dir;
   const QString png = writeIcon(dir, Qt::green);
   const QIcon icon = loadProgramIcon(png);
+  EXPECT_EQ(QColor(icon.pixmap(48).toImage().pixel(5, 5)), QColor(Qt::green));
   ASSERT_TRUE(QFile::remove(png));
 
-  EXPECT_EQ(QColor(icon.pixmap(48).toImage().pixel(5, 5)), QColor(Qt::green));
   EXPECT_EQ(icon.pixmap(16).size(), QSize(16, 16));
+  EXPECT_EQ(QColor(icon.pixmap(32).toImage().pixel(5, 5)), QColor(Qt::green));
   // Bounded wait; each probe asks for a size not asked before.
   int probe = 17;
   EXPECT_TRUE(QTest::qWaitFor([&] { return icon.pixmap(probe++ % 60 + 1).isNull(); }, 10000));

@@ -49,13 +49,18 @@ class TrayShell : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TrayShell, HideGoesToTheTrayOrMinimisesWithoutOne) {
-  // Tried once, after the window's first frame.
+  // Tried once, a moment after the window's first frame; the application's early ask (at its
+  // own first frame) waits for that try.
+  EXPECT_EQ(icon->shows, 0);
+  shell->ensureTrayIcon();
   EXPECT_EQ(icon->shows, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return icon->shows == 1; }));
+  shell->ensureTrayIcon();  // later asks refresh it
+  EXPECT_EQ(icon->shows, 2);
   QTest::qWait(20);
-  EXPECT_EQ(icon->shows, 1);
+  EXPECT_EQ(icon->shows, 2);
   shell->hideToTray();
-  EXPECT_EQ(icon->shows, 2);  // and again before every hide
+  EXPECT_EQ(icon->shows, 3);  // and again before every hide
   if (trayAvailable()) {
     EXPECT_FALSE(window.isVisible());
   } else {

@@ -58,7 +58,12 @@ TEST(PngImage, GivesANullImageForWhatItCannotRead) {
     const QString path = dir.filePath(QString::fromLatin1(c.name) + ".png");
     writeFile(path, c.bytes);
     EXPECT_TRUE(readPngImage(path).isNull()) << c.name;
+    // The header alone names the size of a file cut after it.
+    EXPECT_EQ(readPngSize(path), QString(c.name) == "cut in half" ? QSize(64, 64) : QSize())
+        << c.name;
   }
+  EXPECT_EQ(readPngSize(whole), QSize(64, 64));
+  EXPECT_TRUE(readPngSize(dir.filePath("missing.png")).isEmpty());
   EXPECT_TRUE(readPngImage(dir.filePath("missing.png")).isNull());
   EXPECT_TRUE(readPngImage(dir.path()).isNull()) << "a folder";
 }

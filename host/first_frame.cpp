@@ -1,0 +1,43 @@
+#include "host/first_frame.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace qorvel::host {
+namespace {
+
+class FirstFrameWatch : public QObject {
+ public:
+  FirstFrameWatch(QWidget* window, std::chrono::milliseconds delay, std::function<void()> action)
+      : QObject(window), window_(window), delay_(delay), action_(std::move(action)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint && !fired_) {
+      fired_ = true;
+      window_->removeEventFilter(this);
+      // The timer belongs to the window: gone with it, the action never runs.
+      QTimer::singleShot(delay_, window_, std::move(action_));
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* window_;
+  std::chrono::milliseconds delay_;
+  std::function<void()> action_;
+  bool fired_ = false;
+};
+
+}  // namespace
+
+void afterFirstFrame(QWidget* window, std::chrono::milliseconds delay,
+                     std::function<void()> action) {
+  new FirstFrameWatch(window, delay, std::move(action));
+}
+
+}  // namespace qorvel::host

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+class QWidget;
+
+namespace qorvel::host {
+
+// How long after the window's first frame its decorations follow (the window's icon, the
+// tray's icon): on X11 each costs a full-size image conversion or session-bus and X round
+// trips, which would otherwise hold back the first screen that comes after the loading page.
+inline constexpr std::chrono::milliseconds kDecorationDelay{500};
+
+// Runs action once, delay after window has painted its first frame; not at all when the
+// window goes first.
+void afterFirstFrame(QWidget* window, std::chrono::milliseconds delay,
+                     std::function<void()> action);
+
+}  // namespace qorvel::host

@@ -4,10 +4,12 @@
 #include "host/app_library.h"
 #include "host/audio/mic_gain_capture_processing.h"
 #include "host/audio/rnnoise_capture_processing.h"
+#include "host/first_frame.h"
 #include "host/host_parts.h"
 #include "host/host_window.h"
 #include "host/logging/crash_logging.h"
 #include "host/logging/host_log.h"
+#include "host/os/font_warmup.h"
 #include "host/os/freed_heap.h"
 #include "host/os/single_instance_name.h"
 #include "host/program_icon.h"
@@ -48,6 +50,8 @@ struct Utf8Arguments {
 int runHost(int argc, char** argv) {
   installCrashLogging();
   const Utf8Arguments arguments(argc, argv);
+  // Alongside the toolkit's own start; waited for after the application has gone.
+  const FontConfigurationWarmUp fonts;
   QApplication application(argc, argv);
   // Qt's painter spreads antialiased fills of more than a few dozen lines over the
   // global pool, up to a thread per core, each kept 30 s when idle; two serve this
@@ -79,7 +83,6 @@ int runHost(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // The program's icon is the window's and the tray's; when it can't be read, none.
   const QIcon programIcon = loadProgramIcon(programIconPath());
-  QApplication::setWindowIcon(programIcon);
 
   // Declared before the window: the link outlives every channel on it. The window goes last,
   // with the application's widgets inside it.
@@ -104,6 +107,10 @@ int runHost(int argc, char** argv) {
     }
     // The first page stands; show the window once it has been laid out.
     QTimer::singleShot(0, &window, [&window] { window.show(); });
+    // Its icon a moment after its first frame: on X11 setting it converts and sends the
+    // full-size image, which would hold back the first screen.
+    afterFirstFrame(&window, kDecorationDelay,
+                    [programIcon] { QApplication::setWindowIcon(programIcon); });
     // By then the first screen has painted and start-up's passing allocations are freed.
     QTimer::singleShot(3000, &window, [] { releaseFreedHeap(); });
     code = QApplication::exec();

@@ -56,6 +56,11 @@ void VoiceOverlay::refresh(const VoiceOverlayState& state) {
 }
 
 void VoiceOverlay::_reevaluate() {
+  // The foreground window is asked of the X server in round trips: only while it may matter.
+  if (!overlay::overlaySessionShows(state_)) {
+    window_->hide();
+    return;
+  }
   const std::optional<ForegroundWindow> foreground =
       probe_ ? probe_->foregroundWindow() : std::nullopt;
   QRect monitor;

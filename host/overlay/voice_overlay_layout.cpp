@@ -137,10 +137,14 @@ QRect nearestMonitor(const QList<QRect>& monitors, const QRect& window) {
   return best;
 }
 
+bool overlaySessionShows(const VoiceOverlayState& state) {
+  return state.enabled && state.active && !state.members.isEmpty();
+}
+
 bool overlayShouldShow(const VoiceOverlayState& state,
                        const std::optional<ForegroundWindow>& foreground, const QRect& monitor,
                        qint64 ownProcessId, const QList<quint64>& ownWindows) {
-  if (!state.enabled || !state.active || state.members.isEmpty()) return false;
+  if (!overlaySessionShows(state)) return false;
   if (!foreground || ownWindows.contains(foreground->id)) return false;
   if (foreground->shellSurface ||
       shellClassNames().contains(foreground->className, Qt::CaseInsensitive))

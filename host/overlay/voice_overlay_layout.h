@@ -63,6 +63,9 @@ QString overlayLabel(const OverlayMember& member);
 // rectangle when there are no monitors.
 QRect nearestMonitor(const QList<QRect>& monitors, const QRect& window);
 
+// Whether the session may show the overlay at all: enabled, active and with members.
+bool overlaySessionShows(const VoiceOverlayState& state);
+
 // Whether the overlay shows: a session with members, and another program's window filling
 // `monitor` (the focused window's own monitor).
 bool overlayShouldShow(const VoiceOverlayState& state,

@@ -30,11 +30,15 @@ const QRect kMonitor(0, 0, 1920, 1080);
 
 class FakeProbe : public ForegroundWindowProbe {
  public:
-  explicit FakeProbe(std::optional<ForegroundWindow>* window) : window_(window) {}
-  std::optional<ForegroundWindow> foregroundWindow() override { return *window_; }
+  FakeProbe(std::optional<ForegroundWindow>* window, int* asked) : window_(window), asked_(asked) {}
+  std::optional<ForegroundWindow> foregroundWindow() override {
+    ++*asked_;
+    return *window_;
+  }
 
  private:
   std::optional<ForegroundWindow>* window_;
+  int* asked_;
 };
 
 QByteArray png() {
@@ -52,10 +56,11 @@ struct OverlayOnItsChannel : ::testing::Test {
   QTemporaryDir dir;
   FakeHttpServer server;
   std::optional<ForegroundWindow> foreground;
+  int probes = 0;
   QWidget owner;
   OverlayAvatarCache avatars{dir.path() + "/avatars"};
   channels::MessengerLink link;
-  VoiceOverlay overlay{&owner, std::make_unique<FakeProbe>(&foreground), &avatars};
+  VoiceOverlay overlay{&owner, std::make_unique<FakeProbe>(&foreground, &probes), &avatars};
   VoiceOverlayHandler handler{link.host(), &overlay};
 
   OverlayOnItsChannel() {
@@ -115,6 +120,26 @@ TEST_F(OverlayOnItsChannel, ShowsOverAFullScreenGameAndFollowsItsSettings) {
   EXPECT_TRUE(window()->isVisible());
   call("setSession", ValueMap{{"active", false}});
   EXPECT_FALSE(window()->isVisible());
+}
+
+// Asking for the foreground window costs X round trips every refresh: with no session that
+// may show members (also while one is only configured), nobody asks.
+TEST_F(OverlayOnItsChannel, TheForegroundWindowIsAskedForOnlyWhileASessionCouldShow) {
+  call("setConfig", ValueMap{{"enabled", true}});
+  call("setSession", ValueMap{{"active", true}});
+  QTest::qWait(2 * VoiceOverlay::kRefreshIntervalMs + 100);
+  EXPECT_EQ(probes, 0);
+  EXPECT_FALSE(window()->isVisible());
+
+  call("setMembers", ValueMap{{"members", ValueList{ValueMap{{"name", "A"}}}}});
+  EXPECT_GT(probes, 0);
+  EXPECT_TRUE(window()->isVisible());
+
+  call("setSession", ValueMap{{"active", false}});
+  EXPECT_FALSE(window()->isVisible());
+  const int asked = probes;
+  QTest::qWait(2 * VoiceOverlay::kRefreshIntervalMs + 100);
+  EXPECT_EQ(probes, asked);
 }
 
 TEST_F(OverlayOnItsChannel, TheTimerHidesItWhenTheGameGivesWay) {

@@ -1,12 +1,11 @@
 // A bare Qt window of the main window's size showing Chinese text, the yardstick for
 // scripts/bench-startup. Reports its first paint as the program's sign-in screen does.
+#include "app/base/bench/first_frame_report.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -16,12 +15,7 @@ class BareWindow : public QWidget {
     QWidget::paintEvent(event);
     if (painted_) return;
     painted_ = true;
-    if (qEnvironmentVariableIsSet("QORVEL_BENCH_STARTUP")) {
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      std::fprintf(stderr, "qorvel-bench first-frame %lld\n",
-                   static_cast<long long>(std::chrono::nanoseconds(now).count()));
-      std::fflush(stderr);
-    }
+    qorvel::reportFirstFrameForBenchmark();
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "features/auth/auth_screen.h"
 
 #include "base/async/detached.h"
+#include "base/bench/first_frame_report.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/theme/app_window_class.h"
 #include "design_system/theme/color_utils.h"
@@ -20,9 +21,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <chrono>
-#include <cstdio>
 
 namespace qorvel {
 namespace {
@@ -296,13 +294,8 @@ void AuthScreen::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   if (painted_) return;
   painted_ = true;
-  // The start-up benchmark (scripts/bench-startup) measures up to this moment.
-  if (qEnvironmentVariableIsSet("QORVEL_BENCH_STARTUP")) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::fprintf(stderr, "qorvel-bench first-frame %lld\n",
-                 static_cast<long long>(std::chrono::nanoseconds(now).count()));
-    std::fflush(stderr);
-  }
+  // The start-up benchmark measures up to this moment.
+  reportFirstFrameForBenchmark();
 }
 
 void AuthScreen::changeEvent(QEvent* event) {

@@ -158,7 +158,9 @@ TEST_F(HostProgramTest, TheFirstScreenLoadsNoSoundMediaOrKeyboardLibraryAndStart
   const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
   for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm(tasks + "/" + task + "/comm");
-    if (comm.open(QIODevice::ReadOnly)) EXPECT_FALSE(comm.readAll().startsWith("Thread (pooled)")) << task.toStdString();
+    if (comm.open(QIODevice::ReadOnly)) {
+      EXPECT_FALSE(comm.readAll().startsWith("Thread (pooled)")) << task.toStdString();
+    }
   }
   stop(*program);
 }

@@ -113,11 +113,20 @@ void registerTypes() {
   throw TokenStoreError(what + ": " + why.toStdString());
 }
 
+// Whether Qt's shared session bus connection stands already (on X11 the accessibility
+// bridge opens it at the first widget), asked without connecting: looked up by the name Qt
+// gives it. Should that name change, the answer is no and the thread below connects.
+bool sessionBusAlreadyConnected() {
+  return QDBusConnection(QStringLiteral("qt_default_session_bus")).isConnected();
+}
+
 // The session bus. Connecting blocks the caller (and without a bus, launches one), so
 // the first connection is made on a thread of its own: the start-up read must not
-// hold up the first frame.
+// hold up the first frame. A connection that stands is used at once: the thread's hop
+// would hold the start-up read's first request until after the first frame.
 QCoro::Task<QDBusConnection> bus(const char* what) {
   static bool connectedOnce = false;
+  if (!connectedOnce && sessionBusAlreadyConnected()) connectedOnce = true;
   if (!connectedOnce) {
     std::unique_ptr<QThread> connecting(
         QThread::create([] { (void)QDBusConnection::sessionBus().isConnected(); }));

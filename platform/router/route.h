@@ -29,7 +29,9 @@ struct RouteState {
   std::optional<QString> queryParameter(const QString& name) const;
 };
 
-using PageBuilder = std::function<std::unique_ptr<QWidget>(const RouteState&)>;
+// Builds a route's page under `parent` (the view that will show it): a page built apart and
+// then placed is styled twice, its whole tree re-polished when it is reparented.
+using PageBuilder = std::function<std::unique_ptr<QWidget>(const RouteState&, QWidget* parent)>;
 
 // One entry of the route table. `path` is absolute at the top level
 // ("/channels") and relative below it (":channelId"); ":name" matches one

@@ -39,8 +39,8 @@ void RouterView::sync() {
         old.erase(same);
         continue;
       }
-      std::unique_ptr<QWidget> built = entry.route->builder(entry.state);
-      if (!built) built = std::make_unique<QWidget>();
+      std::unique_ptr<QWidget> built = entry.route->builder(entry.state, this);
+      if (!built) built = std::make_unique<QWidget>(this);
       QWidget* widget = built.release();
       addWidget(widget);  // the view owns it from here
       next.push_back({entry.state.pageKey, entry.state.location, widget});

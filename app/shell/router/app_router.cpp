@@ -25,8 +25,8 @@ QString initialLocation(const QString& platformRoute) {
 
 std::vector<Route> appRoutes(state::Container& c) {
   auto* container = &c;
-  auto settings = [container](const RouteState&) {
-    auto screen = std::make_unique<SettingsScreen>(*container);
+  auto settings = [container](const RouteState&, QWidget* parent) {
+    auto screen = std::make_unique<SettingsScreen>(*container, parent);
     // Opened over the workspace: back returns to it; opened alone, back goes to the channels.
     screen->setBackAction([container] {
       const auto router = container->read(pageRouterProvider);
@@ -35,32 +35,40 @@ std::vector<Route> appRoutes(state::Container& c) {
     return screen;
   };
   return {
-      {"/loading", [](const RouteState&) { return std::make_unique<LoadingScreen>(); }, {}},
+      {"/loading",
+       [](const RouteState&, QWidget* parent) { return std::make_unique<LoadingScreen>(parent); },
+       {}},
       {"/auth",
-       [container](const RouteState&) { return std::make_unique<AuthScreen>(*container); },
+       [container](const RouteState&, QWidget* parent) {
+         return std::make_unique<AuthScreen>(*container, parent);
+       },
        {}},
       {"/settings/profile", settings, {}},
       {"/settings", settings, {}},
       {"/join/:code",
-       [container](const RouteState& s) {
+       [container](const RouteState& s, QWidget* parent) {
          return std::make_unique<JoinInviteScreen>(
-             *container, s.pathParameter(QStringLiteral("code")).value_or(QString()));
+             *container, s.pathParameter(QStringLiteral("code")).value_or(QString()), parent);
        },
        {}},
       {"/channels",
-       [container](const RouteState&) { return std::make_unique<ChannelsScreen>(*container); },
+       [container](const RouteState&, QWidget* parent) {
+         return std::make_unique<ChannelsScreen>(*container, parent);
+       },
        {{":channelId",
-         [container](const RouteState& s) -> std::unique_ptr<QWidget> {
+         [container](const RouteState& s, QWidget* parent) -> std::unique_ptr<QWidget> {
            Channel channel = channelForRoute(*container, s);
            if (channel.type == QStringLiteral("text")) {
-             auto screen = std::make_unique<TextChannelScreen>(*container, std::move(channel));
+             auto screen =
+                 std::make_unique<TextChannelScreen>(*container, std::move(channel), parent);
              // A page pushed over the workspace: back returns to it.
              screen->setBackAction([container] {
                if (const auto router = container->read(pageRouterProvider)) router->pop();
              });
              return screen;
            }
-           auto room = std::make_unique<RoomScreen>(*container, std::move(channel));
+           auto room = std::make_unique<RoomScreen>(*container, std::move(channel),
+                                                    std::function<void()>{}, parent);
            // A page pushed over the workspace: closing it returns there.
            room->setRoutePop([container] {
              const auto router = container->read(pageRouterProvider);

@@ -8,7 +8,7 @@ namespace qorvel::router {
 namespace {
 
 PageBuilder page() {
-  return [](const RouteState&) { return std::make_unique<QWidget>(); };
+  return [](const RouteState&, QWidget* parent) { return std::make_unique<QWidget>(parent); };
 }
 
 std::vector<Route> table() {

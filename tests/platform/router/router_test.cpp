@@ -12,8 +12,8 @@ namespace {
 
 // Each page is a label naming its pattern and location, so tests see what is shown.
 PageBuilder label(const QString& name) {
-  return [name](const RouteState& state) {
-    auto page = std::make_unique<QLabel>(name + QLatin1Char(' ') + state.location);
+  return [name](const RouteState& state, QWidget* parent) {
+    auto page = std::make_unique<QLabel>(name + QLatin1Char(' ') + state.location, parent);
     page->setObjectName(name);
     return page;
   };
@@ -164,13 +164,31 @@ TEST(RouterView, ShowsTheTopPageAndKeepsThoseBeneath) {
   EXPECT_TRUE(first.isNull());  // the replaced page is gone
 }
 
+// Built in place: a page built apart would be styled again, all of it, when placed.
+TEST(RouterView, BuildsEachPageUnderItself) {
+  QList<QWidget*> parents;
+  std::vector<Route> routes = {{"/loading",
+                                [&](const RouteState&, QWidget* parent) {
+                                  parents << parent;
+                                  return std::make_unique<QWidget>(parent);
+                                },
+                                {}}};
+  Router router(routes, "/loading");
+  RouterView view(&router);
+  ASSERT_EQ(parents.size(), 1);
+  EXPECT_EQ(parents[0], &view);
+  EXPECT_EQ(view.currentWidget()->parentWidget(), &view);
+}
+
 TEST(RouterView, APageThatNavigatesWhileBuiltEndsOnTheNewPage) {
   Router* routerPtr = nullptr;
   std::vector<Route> routes = table();
-  routes.push_back({"/bounce", [&](const RouteState&) {
+  routes.push_back({"/bounce",
+                    [&](const RouteState&, QWidget* parent) {
                       routerPtr->go("/settings");
-                      return std::make_unique<QWidget>();
-                    }, {}});
+                      return std::make_unique<QWidget>(parent);
+                    },
+                    {}});
   Router router(routes, "/loading");
   routerPtr = &router;
   RouterView view(&router);

@@ -53,12 +53,18 @@ class ChannelListTest : public ::testing::Test {
  protected:
   ChannelListTest()
       : router(std::make_shared<router::Router>(
-            std::vector<router::Route>{
-                {"/channels", [](const router::RouteState&) { return std::make_unique<QWidget>(); },
-                 {{":channelId",
-                   [](const router::RouteState&) { return std::make_unique<QWidget>(); }, {}}}}},
+            std::vector<router::Route>{{"/channels",
+                                        [](const router::RouteState&, QWidget* parent) {
+                                          return std::make_unique<QWidget>(parent);
+                                        },
+                                        {{":channelId",
+                                          [](const router::RouteState&, QWidget* parent) {
+                                            return std::make_unique<QWidget>(parent);
+                                          },
+                                          {}}}}},
             QStringLiteral("/channels"))),
-        container({fetch.override(), scratch.override(), pageRouterProvider.overrideWithValue(router),
+        container({fetch.override(), scratch.override(),
+                   pageRouterProvider.overrideWithValue(router),
                    apiClientProvider.overrideWithValue(std::make_shared<ApiClient>(
                        [] { return std::optional<QString>("tok"); }, [](const QString&) {},
                        http.url("/api/v1").toString()))}) {

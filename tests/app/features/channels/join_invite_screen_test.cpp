@@ -113,7 +113,9 @@ class JoinInviteScreenTest : public ::testing::Test {
     container.reset();
     server.clearScript();
     applyAppTheme(AppTheme::dark());
-    auto page = [](const router::RouteState&) { return std::make_unique<QWidget>(); };
+    auto page = [](const router::RouteState&, QWidget* parent) {
+      return std::make_unique<QWidget>(parent);
+    };
     router = std::make_shared<router::Router>(
         std::vector<router::Route>{{"/auth", page, {}}, {"/channels", page, {}}, {"/join/:code", page, {}}},
         QStringLiteral("/join/abc123"));

@@ -52,10 +52,19 @@ class GlobalVoiceBarTest : public VoiceRoomFixture {
   }
 
   std::shared_ptr<router::Router> router = std::make_shared<router::Router>(
-      std::vector<router::Route>{
-          {"/channels", [](const router::RouteState&) { return std::make_unique<QWidget>(); },
-           {{":channelId", [](const router::RouteState&) { return std::make_unique<QWidget>(); }, {}}}},
-          {"/settings", [](const router::RouteState&) { return std::make_unique<QWidget>(); }, {}}},
+      std::vector<router::Route>{{"/channels",
+                                  [](const router::RouteState&, QWidget* parent) {
+                                    return std::make_unique<QWidget>(parent);
+                                  },
+                                  {{":channelId",
+                                    [](const router::RouteState&, QWidget* parent) {
+                                      return std::make_unique<QWidget>(parent);
+                                    },
+                                    {}}}},
+                                 {"/settings",
+                                  [](const router::RouteState&,
+                                     QWidget* parent) { return std::make_unique<QWidget>(parent); },
+                                  {}}},
       QStringLiteral("/settings"));
   QWidget window;
   GlobalVoiceBar* bar = nullptr;

@@ -45,7 +45,17 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
   container.read(presenceServiceProvider);
   container.read(voiceOverlaySyncProvider);
 
+  // The wrappers first, around a column still empty: the pages and the bar built into it
+  // afterwards are styled once, in place, where a tree built apart is polished again, all
+  // of it, at each reparenting.
   auto* column = new QWidget;
+  auto* gate = new ForceUpdateGate(container, column);
+  auto* titleBar = new WindowsTitleBarSync(container, gate);
+  auto* shell = new DesktopShellHost(container, titleBar);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(shell);
+
   auto* columnLayout = new QVBoxLayout(column);
   columnLayout->setContentsMargins(0, 0, 0, 0);
   columnLayout->setSpacing(0);
@@ -54,13 +64,6 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
   columnLayout->addWidget(pages, 1);
   columnLayout->addWidget(new GlobalVoiceBar(container, column));
   container.read(rootNavigatorKeyProvider)->currentWidget = pages;
-
-  auto* gate = new ForceUpdateGate(container, column);
-  auto* titleBar = new WindowsTitleBarSync(container, gate);
-  auto* shell = new DesktopShellHost(container, titleBar);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(shell);
 
   // Every press anywhere lets sound cues play; the press itself goes on.
   qApp->installEventFilter(this);

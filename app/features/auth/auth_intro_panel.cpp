@@ -3,6 +3,8 @@
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_brand_mark.h"
 #include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/app_text_block.h"
+#include "design_system/widgets/element_text.h"
 #include "design_system/widgets/styled_label.h"
 
 #include <QEvent>
@@ -24,21 +26,20 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 0, 0, 0);
   bodyColumn->setSpacing(0);
-  // Fixed texts of our own, so rich text only serves the line heights.
-  auto* headline = styledLabel(
-      QStringLiteral("<div style=\"line-height:116%\">和队友待在<br>同一个频道。</div>"),
-      "displayLarge", nullptr, body);
-  headline->setProperty("emphasis", QStringLiteral("bold"));
-  headline->setTextFormat(Qt::RichText);
+  QFont headlineFont = kText.displayLarge.font();
+  headlineFont.setWeight(QFont::Bold);
+  auto* headline = new AppTextBlock(QStringLiteral("和队友待在\n同一个频道。"), headlineFont, body);
   headline->setObjectName(QStringLiteral("authIntroHeadline"));
+  headline->setLineHeight(1.16);
   bodyColumn->addWidget(headline);
   bodyColumn->addSpacing(16);
-  auto* pitch = styledLabel(
-      QStringLiteral("<div style=\"line-height:160%\">Qorvel（Qorvelan）——为游戏小队准备的私人"
-                     "语音空间。打开频道就能聊天，需要时直接分享画面。</div>"),
-      "bodyLarge", "muted", body);
-  pitch->setTextFormat(Qt::RichText);
+  auto* pitch = new AppTextBlock(
+      QStringLiteral("Qorvel（Qorvelan）——为游戏小队准备的私人语音空间。打开频道就能聊天，"
+                     "需要时直接分享画面。"),
+      kText.bodyLarge.font(), body);
+  pitch->setLineHeight(1.6);
   pitch->setWordWrap(true);
+  pitch->setColor(&ElementColors::onSurfaceVariant);
   bodyColumn->addWidget(pitch);
   bodyColumn->addSpacing(32);
 

@@ -31,6 +31,8 @@ constexpr int kFormMaxWidth = 380;
 void setStyleProperty(QWidget* widget, const char* name, const QString& value) {
   if (widget->property(name).toString() == value) return;
   widget->setProperty(name, value);
+  // A widget not styled yet reads the property when it is.
+  if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
 }
@@ -42,24 +44,9 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   setObjectName(QStringLiteral("authScreen"));
   setProperty("surface", QStringLiteral("chrome"));
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  // Each column scrolls on its own, so neither sets the window's smallest size.
-  auto* introScroll = new QScrollArea(this);
-  introScroll->setWidgetResizable(true);
-  introScroll->setFrameShape(QFrame::NoFrame);
-  introScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  introScroll->setFocusPolicy(Qt::NoFocus);
-  intro_ = new AuthIntroPanel(introScroll);
-  introScroll->setWidget(intro_);
-  introScroll_ = introScroll;
-  row->addWidget(introScroll, 1);
-
-  paneBorder_ = new QFrame(this);
-  paneBorder_->setProperty("divider", QStringLiteral("vertical"));
-  row->addWidget(paneBorder_);
-
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
   pane_ = new QFrame(this);
   pane_->setObjectName(QStringLiteral("authFormPane"));
   auto* paneColumn = new QVBoxLayout(pane_);
@@ -69,24 +56,25 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFocusPolicy(Qt::NoFocus);
-  auto* scrolled = new QWidget(scroll);
+  // Given to the scroll area empty: filled, it would be measured and styled now, before the
+  // heading of the layout shown is in it (and, for a screen built apart, styled again when placed).
+  auto* scrolled = new QWidget;
+  scroll->setWidget(scrolled);
   formMargins_ = new QVBoxLayout(scrolled);
   formMargins_->addStretch(1);
-  form_ = buildForm();
+  form_ = _buildForm(scrolled);
   formMargins_->addWidget(form_, 0, Qt::AlignHCenter);
   formMargins_->addStretch(1);
-  scroll->setWidget(scrolled);
   paneColumn->addWidget(scroll);
   // The pane takes its full width first and the introduction what is left; both
   // may shrink, so no layout holds the window wider than the narrowest class.
-  row->addWidget(pane_, 1000);
+  row_->addWidget(pane_, 1000);
 
   authSubscription_ = container_.listen(
-      authProvider, [this](const AuthState& state) { render(state); },
+      authProvider, [this](const AuthState& state) { _render(state); },
       /*fireImmediately=*/true);
-  applyMode();
-  applyLayout();
-  applyColors();
+  _applyMode();
+  _applyColors();
   // The order of the form: name, password, the button, then the mode switch.
   setTabOrder(nickname_, password_);
   setTabOrder(password_, submitButton_);
@@ -95,67 +83,77 @@ AuthScreen::AuthScreen(state::Container& container, QWidget* parent)
 
 AuthScreen::~AuthScreen() = default;
 
-QWidget* AuthScreen::buildForm() {
-  auto* form = new QWidget(this);
+QWidget* AuthScreen::_buildForm(QWidget* parent) {
+  auto* form = new QWidget(parent);
   form->setObjectName(QStringLiteral("authForm"));
-  auto* column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  column->addWidget(buildDesktopHeading());
-  column->addWidget(buildNarrowHeading());
-  column->addSpacing(28);
+  formColumn_ = new QVBoxLayout(form);
+  formColumn_->setContentsMargins(0, 0, 0, 0);
+  formColumn_->setSpacing(0);
+  // The heading of the layout shown goes in front of this.
+  formColumn_->addSpacing(28);
 
   nickname_ = new AppTextField(QStringLiteral("用户名"), appIcon(AppIconKind::person), form);
   nickname_->setObjectName(QStringLiteral("nicknameField"));
   nickname_->setTextInputAction(AppTextInputAction::next);
   nickname_->setValidator(checkAuthNickname);
-  column->addWidget(nickname_);
-  column->addSpacing(14);
+  formColumn_->addWidget(nickname_);
+  formColumn_->addSpacing(14);
 
   password_ = new AppTextField(QStringLiteral("密码"), appIcon(AppIconKind::lock), form);
   password_->setObjectName(QStringLiteral("passwordField"));
   password_->setValidator(checkAuthPassword);
   password_->setTextInputAction(AppTextInputAction::done);
-  password_->setOnSubmitted([this](const QString&) { submit(); });
+  password_->setOnSubmitted([this](const QString&) { _submit(); });
   eye_ = new QToolButton;
   eye_->setObjectName(QStringLiteral("passwordVisibilityButton"));
   eye_->setFocusPolicy(Qt::NoFocus);
   eye_->setCursor(Qt::PointingHandCursor);
-  connect(eye_, &QToolButton::clicked, this, [this] { setObscure(!obscure_); });
+  eye_->setIconSize(QSize(22, 22));
+  connect(eye_, &QToolButton::clicked, this, [this] { _setObscure(!obscure_); });
   password_->setSuffixButton(eye_);
-  column->addWidget(password_);
+  formColumn_->addWidget(password_);
 
   error_ = styledLabel(QString(), "bodyMedium", "error", form);
   error_->setObjectName(QStringLiteral("authErrorText"));
   error_->setWordWrap(true);
   error_->setContentsMargins(0, 12, 0, 0);
   error_->hide();
-  column->addWidget(error_);
-  column->addSpacing(20);
+  formColumn_->addWidget(error_);
+  formColumn_->addSpacing(20);
 
   submitButton_ = new AppButton(
-      QString(), [this] { submit(); }, AppButtonVariant::primary, form);
+      QString(), [this] { _submit(); }, AppButtonVariant::primary, form);
   submitButton_->setObjectName(QStringLiteral("authSubmitButton"));
   submitButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  column->addWidget(submitButton_);
-  column->addSpacing(8);
+  formColumn_->addWidget(submitButton_);
+  formColumn_->addSpacing(8);
 
   modeButton_ = new AppTextButton(
-      QString(), [this] { toggleMode(); }, form);
+      QString(), [this] { _toggleMode(); }, form);
   modeButton_->setObjectName(QStringLiteral("authModeButton"));
-  column->addWidget(modeButton_, 0, Qt::AlignHCenter);
-
-  consent_ = styledLabel(QStringLiteral("登录即代表同意 隐私政策 · 用户协议"), "bodySmall", "muted", form);
-  consent_->setObjectName(QStringLiteral("authConsent"));
-  consent_->setAlignment(Qt::AlignHCenter);
-  consent_->setContentsMargins(0, 16, 0, 0);
-  column->addWidget(consent_);
+  formColumn_->addWidget(modeButton_, 0, Qt::AlignHCenter);
   return form;
 }
 
-QWidget* AuthScreen::buildDesktopHeading() {
-  desktopHeading_ = new QWidget(this);
+void AuthScreen::_buildIntro() {
+  // Each column scrolls on its own, so neither sets the window's smallest size.
+  auto* introScroll = new QScrollArea(this);
+  introScroll->setWidgetResizable(true);
+  introScroll->setFrameShape(QFrame::NoFrame);
+  introScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  introScroll->setFocusPolicy(Qt::NoFocus);
+  intro_ = new AuthIntroPanel(introScroll);
+  introScroll->setWidget(intro_);
+  introScroll_ = introScroll;
+  row_->insertWidget(0, introScroll, 1);
+
+  paneBorder_ = new QFrame(this);
+  paneBorder_->setProperty("divider", QStringLiteral("vertical"));
+  row_->insertWidget(1, paneBorder_);
+}
+
+void AuthScreen::_buildDesktopHeading() {
+  desktopHeading_ = new QWidget(form_);
   auto* column = new QVBoxLayout(desktopHeading_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -164,11 +162,11 @@ QWidget* AuthScreen::buildDesktopHeading() {
   desktopSubtitle_->setWordWrap(true);
   column->addWidget(desktopTitle_);
   column->addWidget(desktopSubtitle_);
-  return desktopHeading_;
+  formColumn_->insertWidget(0, desktopHeading_);
 }
 
-QWidget* AuthScreen::buildNarrowHeading() {
-  narrowHeading_ = new QWidget(this);
+void AuthScreen::_buildNarrowParts() {
+  narrowHeading_ = new QWidget(form_);
   auto* column = new QVBoxLayout(narrowHeading_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -176,19 +174,28 @@ QWidget* AuthScreen::buildNarrowHeading() {
   heroTile_->setObjectName(QStringLiteral("authHeroTile"));
   heroTile_->setFixedSize(72, 72);
   heroTile_->setAlignment(Qt::AlignCenter);
+  _styleHeroTile();
   column->addWidget(heroTile_, 0, Qt::AlignHCenter);
   column->addSpacing(20);
-  auto* slogan = styledLabel(QStringLiteral("小队开黑，一键进房。"), "titleLarge", nullptr, narrowHeading_);
+  auto* slogan =
+      styledLabel(QStringLiteral("小队开黑，一键进房。"), "titleLarge", nullptr, narrowHeading_);
   slogan->setAlignment(Qt::AlignHCenter);
   column->addWidget(slogan);
   column->addSpacing(8);
   narrowSubtitle_ = styledLabel(QString(), "bodyMedium", "muted", narrowHeading_);
   narrowSubtitle_->setAlignment(Qt::AlignHCenter);
   column->addWidget(narrowSubtitle_);
-  return narrowHeading_;
+  formColumn_->insertWidget(0, narrowHeading_);
+
+  consent_ = styledLabel(QStringLiteral("登录即代表同意 隐私政策 · 用户协议"), "bodySmall", "muted",
+                         form_);
+  consent_->setObjectName(QStringLiteral("authConsent"));
+  consent_->setAlignment(Qt::AlignHCenter);
+  consent_->setContentsMargins(0, 16, 0, 0);
+  formColumn_->addWidget(consent_);
 }
 
-void AuthScreen::render(const AuthState& state) {
+void AuthScreen::_render(const AuthState& state) {
   submitButton_->setBusy(state.busy);
   modeButton_->setEnabled(!state.busy);
   // Plain text only: the server's words are never interpreted as markup.
@@ -196,40 +203,61 @@ void AuthScreen::render(const AuthState& state) {
   error_->setVisible(state.error.has_value());
 }
 
-void AuthScreen::applyMode() {
-  desktopTitle_->setText(register_ ? QStringLiteral("创建账号") : QStringLiteral("欢迎回来"));
-  desktopSubtitle_->setText(register_ ? QStringLiteral("设置用户名与密码后即可开始。")
-                                      : QStringLiteral("使用用户名登录继续你的频道。"));
-  narrowSubtitle_->setText(register_ ? QStringLiteral("注册以加入你的战队")
-                                     : QStringLiteral("登录以连接你的战队"));
+void AuthScreen::_applyMode() {
+  if (desktopHeading_) {
+    desktopTitle_->setText(register_ ? QStringLiteral("创建账号") : QStringLiteral("欢迎回来"));
+    desktopSubtitle_->setText(register_ ? QStringLiteral("设置用户名与密码后即可开始。")
+                                        : QStringLiteral("使用用户名登录继续你的频道。"));
+  }
+  if (narrowHeading_) {
+    narrowSubtitle_->setText(register_ ? QStringLiteral("注册以加入你的战队")
+                                       : QStringLiteral("登录以连接你的战队"));
+  }
   submitButton_->setLabel(register_ ? QStringLiteral("创建账号") : QStringLiteral("登录"));
   modeButton_->setText(register_ ? QStringLiteral("已有账号？登录") : QStringLiteral("注册账号"));
-  setObscure(obscure_);
 }
 
-void AuthScreen::applyLayout() {
+void AuthScreen::_applyLayout() {
+  layoutChosen_ = true;
   desktop_ = ResponsiveContext::isDesktop(this);
-  introScroll_->setVisible(desktop_);
-  paneBorder_->setVisible(desktop_);
-  desktopHeading_->setVisible(desktop_);
-  narrowHeading_->setVisible(!desktop_);
-  consent_->setVisible(!desktop_);
+  if (desktop_ && !intro_) _buildIntro();
+  if (desktop_ && !desktopHeading_) _buildDesktopHeading();
+  if (!desktop_ && !narrowHeading_) _buildNarrowParts();
+  if (intro_) {
+    introScroll_->setVisible(desktop_);
+    paneBorder_->setVisible(desktop_);
+  }
+  if (desktopHeading_) desktopHeading_->setVisible(desktop_);
+  if (narrowHeading_) {
+    narrowHeading_->setVisible(!desktop_);
+    consent_->setVisible(!desktop_);
+  }
   pane_->setMinimumWidth(0);
   pane_->setMaximumWidth(desktop_ ? kFormPaneWidth : QWIDGETSIZE_MAX);
   setStyleProperty(pane_, "surface", desktop_ ? QStringLiteral("panel") : QString());
   const int margin = desktop_ ? 24 : 16;
   formMargins_->setContentsMargins(margin, margin, margin, margin);
-  fitForm();
+  _applyMode();
+  _fitForm();
 }
 
-void AuthScreen::fitForm() {
+void AuthScreen::_fitForm() {
   // Centred and as wide as the pane allows, up to its maximum.
   const int paneWidth = desktop_ ? kFormPaneWidth : width();
   const int margin = desktop_ ? 24 : 16;
   form_->setFixedWidth(qBound(0, paneWidth - 2 * margin, kFormMaxWidth));
 }
 
-void AuthScreen::applyColors() {
+void AuthScreen::_applyColors() {
+  // Styling the screen changes its palette too; only a new theme needs new colours.
+  const AppTheme& theme = AppTheme::current();
+  if (&theme == coloredFor_) return;
+  coloredFor_ = &theme;
+  _setObscure(obscure_);
+  if (heroTile_) _styleHeroTile();
+}
+
+void AuthScreen::_styleHeroTile() {
   const AppTheme& theme = AppTheme::current();
   const QColor primary = theme.colors.primary;
   heroTile_->setStyleSheet(
@@ -237,34 +265,32 @@ void AuthScreen::applyColors() {
                      " color: %3; font-size: 16px; font-weight: 800; letter-spacing: 1.2px; }")
           .arg(cssColor(theme.surfaces.panel), cssColor(withAlpha(primary, 0.35)),
                cssColor(primary)));
-  setObscure(obscure_);
 }
 
-void AuthScreen::setObscure(bool obscure) {
+void AuthScreen::_setObscure(bool obscure) {
   obscure_ = obscure;
   password_->setObscure(obscure);
   const QColor tint = AppTheme::current().colors.onSurfaceVariant;
   eye_->setIcon(
       QIcon(tintedPixmap(appIcon(obscure ? AppIconKind::visibilityOff : AppIconKind::visibility),
                          22, tint, devicePixelRatioF())));
-  eye_->setIconSize(QSize(22, 22));
   eye_->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
 }
 
-void AuthScreen::toggleMode() {
+void AuthScreen::_toggleMode() {
   // Typed text and the shown error stay.
   register_ = !register_;
-  applyMode();
+  _applyMode();
 }
 
-void AuthScreen::submit() {
+void AuthScreen::_submit() {
   // Enter in the password field is not disabled while busy; never send twice.
   if (sending_ || container_.read(authProvider).busy) return;
   if (!validateAppFields({nickname_, password_})) return;
-  detached(send(nickname_->text(), password_->text(), register_), "AuthScreen.submit");
+  detached(_send(nickname_->text(), password_->text(), register_), "AuthScreen.submit");
 }
 
-QCoro::Task<void> AuthScreen::send(QString nickname, QString password, bool registering) {
+QCoro::Task<void> AuthScreen::_send(QString nickname, QString password, bool registering) {
   QPointer<AuthScreen> self(this);
   sending_ = true;
   auto& controller = container_.notifier(authProvider);
@@ -273,12 +299,20 @@ QCoro::Task<void> AuthScreen::send(QString nickname, QString password, bool regi
   if (self) self->sending_ = false;
 }
 
+bool AuthScreen::event(QEvent* event) {
+  const bool handled = QFrame::event(event);
+  // Polished just before it first shows, where the router put it: the window's width tells the
+  // layout, and the parts only that layout needs are made now and styled once with the rest.
+  if (event->type() == QEvent::Polish && !layoutChosen_) _applyLayout();
+  return handled;
+}
+
 void AuthScreen::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  if (ResponsiveContext::isDesktop(this) != desktop_) {
-    applyLayout();
+  if (!layoutChosen_ || ResponsiveContext::isDesktop(this) != desktop_) {
+    _applyLayout();
   } else {
-    fitForm();
+    _fitForm();
   }
 }
 
@@ -300,7 +334,7 @@ void AuthScreen::paintEvent(QPaintEvent* event) {
 
 void AuthScreen::changeEvent(QEvent* event) {
   QFrame::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) applyColors();
+  if (event->type() == QEvent::PaletteChange) _applyColors();
 }
 
 }  // namespace qorvel

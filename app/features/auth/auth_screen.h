@@ -6,14 +6,15 @@
 #include <QCoroTask>
 #include <QFrame>
 
+class QHBoxLayout;
 class QLabel;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace qorvel {
 
 class AppButton;
+class AppTheme;
 class AppTextButton;
 class AppTextField;
 class AuthIntroPanel;
@@ -31,40 +32,49 @@ class AuthScreen : public QFrame {
   bool desktopLayout() const { return desktop_; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QWidget* buildForm();
-  QWidget* buildNarrowHeading();
-  QWidget* buildDesktopHeading();
-  void render(const AuthState& state);
-  void applyMode();
-  void applyLayout();
-  void applyColors();
-  void fitForm();
-  void setObscure(bool obscure);
-  void toggleMode();
-  void submit();
-  QCoro::Task<void> send(QString nickname, QString password, bool registering);
+  QWidget* _buildForm(QWidget* parent);
+  void _buildIntro();
+  void _buildDesktopHeading();
+  void _buildNarrowParts();
+  void _render(const AuthState& state);
+  void _applyMode();
+  void _applyLayout();
+  void _applyColors();
+  void _styleHeroTile();
+  void _fitForm();
+  void _setObscure(bool obscure);
+  void _toggleMode();
+  void _submit();
+  QCoro::Task<void> _send(QString nickname, QString password, bool registering);
 
   state::Container& container_;
   state::Subscription authSubscription_;
   bool register_ = false;
   bool obscure_ = true;
   bool desktop_ = false;
+  bool layoutChosen_ = false;
   bool sending_ = false;
   bool painted_ = false;
   bool focusedOnce_ = false;
+  const AppTheme* coloredFor_ = nullptr;  // the theme the icon and the tile were drawn for
 
+  // The parts of one layout only are made when it first shows: the introduction, its
+  // border and the desktop heading; the narrow heading and the consent line.
+  QHBoxLayout* row_ = nullptr;
   AuthIntroPanel* intro_ = nullptr;
   QWidget* introScroll_ = nullptr;  // the panel scrolls when the window is short
   QFrame* pane_ = nullptr;
   QFrame* paneBorder_ = nullptr;
   QVBoxLayout* formMargins_ = nullptr;
   QWidget* form_ = nullptr;
+  QVBoxLayout* formColumn_ = nullptr;
   QWidget* desktopHeading_ = nullptr;
   QLabel* desktopTitle_ = nullptr;
   QLabel* desktopSubtitle_ = nullptr;

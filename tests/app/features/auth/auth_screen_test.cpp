@@ -70,6 +70,11 @@ class AuthScreenTest : public testing::Test {
   }
   void clickSubmit() { QTest::mouseClick(find<AppButton>("authSubmitButton"), Qt::LeftButton); }
   QLabel* errorLine() { return find<QLabel>("authErrorText"); }
+  // The introduction is made only once a wide window shows it.
+  bool introShown() {
+    auto* intro = screen_->findChild<AuthIntroPanel*>();
+    return intro != nullptr && intro->isVisible();
+  }
 };
 
 struct FieldRow {
@@ -178,16 +183,50 @@ TEST_F(AuthScreenTest, NarrowAndDesktopLayouts) {
   EXPECT_FALSE(screen_->desktopLayout());
   EXPECT_TRUE(find<QLabel>("authHeroTile")->isVisible());
   EXPECT_TRUE(find<QLabel>("authConsent")->isVisible());
-  EXPECT_FALSE(screen_->findChild<AuthIntroPanel*>()->isVisible());
+  EXPECT_FALSE(introShown());
 
   screen_->resize(1024, 760);
   EXPECT_TRUE(screen_->desktopLayout());
   EXPECT_FALSE(find<QLabel>("authHeroTile")->isVisible());
   EXPECT_FALSE(find<QLabel>("authConsent")->isVisible());
-  EXPECT_TRUE(screen_->findChild<AuthIntroPanel*>()->isVisible());
+  EXPECT_TRUE(introShown());
   QCoreApplication::processEvents();
   EXPECT_EQ(find<QWidget>("authFormPane")->width(), 520);
   EXPECT_LE(find<QWidget>("authForm")->width(), 380);
+
+  screen_->resize(1023, 760);
+  EXPECT_FALSE(screen_->desktopLayout());
+  EXPECT_TRUE(find<QLabel>("authHeroTile")->isVisible());
+  EXPECT_TRUE(find<QLabel>("authConsent")->isVisible());
+  EXPECT_FALSE(introShown());
+}
+
+// Shown wide first, the narrow heading and the consent line appear only when the window
+// narrows, in the mode chosen meanwhile.
+TEST_F(AuthScreenTest, ANarrowingWindowShowsTheNarrowHeadingInTheCurrentMode) {
+  AuthScreen wide(container_);
+  wide.resize(1280, 760);
+  wide.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+  ASSERT_TRUE(wide.desktopLayout());
+  QTest::mouseClick(wide.findChild<AppTextButton*>(QStringLiteral("authModeButton")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(wide.registering());
+
+  wide.resize(420, 760);
+  EXPECT_FALSE(wide.desktopLayout());
+  auto* tile = wide.findChild<QLabel*>(QStringLiteral("authHeroTile"));
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(tile->isVisible());
+  EXPECT_TRUE(wide.findChild<QLabel*>(QStringLiteral("authConsent"))->isVisible());
+  QStringList shown;
+  for (const QLabel* label : wide.findChildren<QLabel*>()) {
+    if (label->isVisible()) shown.append(label->text());
+  }
+  EXPECT_TRUE(shown.contains(QStringLiteral("注册以加入你的战队")))
+      << shown.join(u'|').toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("创建账号"))) << "the desktop heading stays hidden";
+  EXPECT_FALSE(wide.findChild<AuthIntroPanel*>()->isVisible());
 }
 
 TEST_F(AuthScreenTest, OpensWithTheNameFocusedAndTabsThroughTheFormInOrder) {

@@ -74,6 +74,7 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, AppButtonVa
                      QWidget* parent)
     : QAbstractButton(parent),
       label_(std::move(label)),
+      labelLine_(label_, kText.labelLarge.font()),
       onPressed_(std::move(onPressed)),
       variant_(variant) {
   setCursor(Qt::PointingHandCursor);
@@ -94,6 +95,7 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, AppButtonVa
 
 void AppButton::setLabel(const QString& label) {
   label_ = label;
+  labelLine_.setText(label_);
   setAccessibleName(label_);
   updateGeometry();
   update();
@@ -133,8 +135,7 @@ void AppButton::refreshEnabled() {
 
 QSize AppButton::sizeHint() const {
   // The width follows the label also while busy, so the layout keeps still.
-  const QFontMetrics fm(kText.labelLarge.font());
-  int width = fm.horizontalAdvance(label_) + 2 * kPadding;
+  int width = qRound(labelLine_.size().width()) + 2 * kPadding;
   if (!icon_.isNull()) width += kIconSize + kIconGap - 8;
   return {qMax(width, kMinHeight), kMinHeight};
 }
@@ -173,9 +174,7 @@ void AppButton::paintEvent(QPaintEvent*) {
     return;
   }
 
-  const QFont labelFont = kText.labelLarge.font();
-  const QFontMetricsF fm(labelFont);
-  const qreal textWidth = fm.horizontalAdvance(label_);
+  const qreal textWidth = labelLine_.size().width();
   const bool withIcon = !icon_.isNull();
   const qreal contentWidth = textWidth + (withIcon ? kIconSize + kIconGap : 0);
   qreal x = box.center().x() - contentWidth / 2;
@@ -184,14 +183,15 @@ void AppButton::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF(x, box.center().y() - kIconSize / 2.0), pm);
     x += kIconSize + kIconGap;
   }
-  p.setFont(labelFont);
   p.setPen(face.foreground);
-  p.drawText(QRectF(x, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-             label_);
+  labelLine_.draw(p, QRectF(x, box.top(), textWidth + 1, box.height()),
+                  Qt::AlignVCenter | Qt::AlignLeft);
 }
 
 AppTextButton::AppTextButton(QString label, std::function<void()> onPressed, QWidget* parent)
-    : QAbstractButton(parent), onPressed_(std::move(onPressed)) {
+    : QAbstractButton(parent),
+      onPressed_(std::move(onPressed)),
+      textLine_(label, kText.labelLarge.font()) {
   setText(label);
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
@@ -207,8 +207,8 @@ AppTextButton::AppTextButton(QString label, std::function<void()> onPressed, QWi
 }
 
 QSize AppTextButton::sizeHint() const {
-  const QFontMetrics fm(kText.labelLarge.font());
-  return {qMax(fm.horizontalAdvance(text()) + 32, kMinHeight), kMinHeight};
+  textLine_.setText(text());
+  return {qMax(qRound(textLine_.size().width()) + 32, kMinHeight), kMinHeight};
 }
 
 void AppTextButton::focusInEvent(QFocusEvent* e) {
@@ -229,9 +229,9 @@ void AppTextButton::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect());
   if (isEnabled()) paintStateLayer(p, box, kRadius, fg, underMouse(), isDown());
   if (hasFocus() && keyboardFocus_ && isEnabled()) paintFocusRing(p, box, kRadius, colors.primary);
-  p.setFont(kText.labelLarge.font());
   p.setPen(fg);
-  p.drawText(box, Qt::AlignCenter, text());
+  textLine_.setText(text());
+  textLine_.draw(p, box, Qt::AlignCenter);
 }
 
 }  // namespace qorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design_system/widgets/text_line.h"
+
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -46,6 +48,7 @@ class AppButton : public QAbstractButton {
   bool keyboardFocus_ = false;
 
   QString label_;
+  TextLine labelLine_;
   std::function<void()> onPressed_;
   AppButtonVariant variant_;
   QIcon icon_;
@@ -71,6 +74,7 @@ class AppTextButton : public QAbstractButton {
  private:
   std::function<void()> onPressed_;
   bool keyboardFocus_ = false;
+  mutable TextLine textLine_;  // follows text()
 };
 
 }  // namespace qorvel

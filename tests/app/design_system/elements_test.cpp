@@ -64,6 +64,13 @@ TEST(AppButtonTest, BusyIgnoresPressesAndHidesTheLabel) {
   EXPECT_EQ(pressed, 1);
 }
 
+// The send button of the composer: 24 pixels either side of an 18-pixel icon.
+TEST(AppButtonTest, AnIconWithoutLabelSitsInThePadding) {
+  AppButton button(QString(), [] {});
+  button.setButtonIcon(appIcon(AppIconKind::send));
+  EXPECT_EQ(button.sizeHint(), QSize(24 + 18 + 24, 44));
+}
+
 TEST(AppButtonTest, WithoutActionItIsDisabled) {
   AppButton button(QStringLiteral("保存"), nullptr, AppButtonVariant::secondary);
   EXPECT_FALSE(button.isEnabled());

@@ -1,12 +1,11 @@
 #include "design_system/widgets/app_brand_mark.h"
 
+#include "design_system/widgets/app_text_line.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
 #include "platform/images/png_image.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -105,12 +104,6 @@ class BrandIcon : public QWidget {
   QPixmap icon_;
 };
 
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
-}
-
 }  // namespace
 
 AppBrandMark::AppBrandMark(bool showName, bool compact, QWidget* parent, const QString& iconPath)
@@ -124,35 +117,22 @@ AppBrandMark::AppBrandMark(bool showName, bool compact, QWidget* parent, const Q
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     column->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    name_ = new QLabel(QStringLiteral("Qorvel"), this);
-    name_->setFont(kText.titleLarge.font());
+    name_ = new AppTextLine(QStringLiteral("Qorvel"), kText.titleLarge.font(), this);
     column->addWidget(name_);
     if (!compact) {
-      longName_ = new QLabel(QStringLiteral("Qorvelan"), this);
       QFont f = kText.labelSmall.font();
       f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-      longName_->setFont(f);
+      longName_ = new AppTextLine(QStringLiteral("Qorvelan"), f, this);
+      longName_->setColor(&ElementColors::onSurfaceVariant);
       column->addWidget(longName_);
     }
     row->addLayout(column);
   }
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  applyColors();
 }
 
 bool AppBrandMark::iconLoaded() const {
   return static_cast<BrandIcon*>(icon_)->loaded();
-}
-
-void AppBrandMark::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) applyColors();
-  QWidget::changeEvent(event);
-}
-
-void AppBrandMark::applyColors() {
-  const ElementColors c = elementColors(this);
-  if (name_) setTextColor(name_, c.onSurface);
-  if (longName_) setTextColor(longName_, c.onSurfaceVariant);
 }
 
 }  // namespace qorvel

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <QWidget>
 
-class QLabel;
-
 namespace qorvel {
+
+class AppTextLine;
 
 // Where the brand icon is kept (built into the program's resources).
 inline constexpr char kBrandIconPath[] = ":/assets/branding/qorvel-icon-rounded-128.png";
@@ -23,16 +23,11 @@ class AppBrandMark : public QWidget {
   bool nameShown() const { return name_ != nullptr; }
   bool longNameShown() const { return longName_ != nullptr; }
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
-  void applyColors();
-
   bool compact_;
   QWidget* icon_;
-  QLabel* name_ = nullptr;
-  QLabel* longName_ = nullptr;
+  AppTextLine* name_ = nullptr;
+  AppTextLine* longName_ = nullptr;
 };
 
 }  // namespace qorvel

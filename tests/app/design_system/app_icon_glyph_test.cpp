@@ -1,0 +1,54 @@
+#include "design_system/widgets/app_icon_glyph.h"
+#include "design_system/theme/app_theme.h"
+
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace qorvel {
+namespace {
+
+struct GlyphRow {
+  const char* name;
+  AppIconKind kind;
+  int size;
+  QColor ElementColors::*color;
+};
+
+QImage drawn(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(AppTheme::current().colors.surface);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+class AppIconGlyphMatchesTest : public ::testing::TestWithParam<GlyphRow> {};
+
+// Drawn as a label showing the tinted icon, in each theme, also after a switch.
+TEST_P(AppIconGlyphMatchesTest, DrawsLikeALabelWithTheTintedIconInEachTheme) {
+  const GlyphRow& row = GetParam();
+  applyAppTheme(AppTheme::light());
+  AppIconGlyph glyph(row.kind, row.size, row.color);
+  EXPECT_EQ(glyph.size(), QSize(row.size, row.size));
+  for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+    applyAppTheme(*theme);
+    QLabel label;
+    label.setFixedSize(row.size, row.size);
+    label.setPixmap(tintedPixmap(appIcon(row.kind), row.size, elementColors(&label).*(row.color),
+                                 label.devicePixelRatioF()));
+    EXPECT_EQ(drawn(glyph), drawn(label)) << (theme->isDark() ? "dark" : "light");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppIconGlyphMatchesTest,
+                         ::testing::Values(GlyphRow{"SoundWaveInPrimary", AppIconKind::soundWave,
+                                                    18, &ElementColors::primary},
+                                           GlyphRow{"LockMuted", AppIconKind::lock, 24,
+                                                    &ElementColors::onSurfaceVariant},
+                                           GlyphRow{"ScreenShareInError", AppIconKind::screenShare,
+                                                    20, &ElementColors::error}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qorvel

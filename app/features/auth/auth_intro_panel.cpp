@@ -1,15 +1,12 @@
 #include "features/auth/auth_intro_panel.h"
 
-#include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_brand_mark.h"
-#include "design_system/widgets/app_icons.h"
+#include "design_system/widgets/app_icon_glyph.h"
 #include "design_system/widgets/app_text_block.h"
+#include "design_system/widgets/app_text_line.h"
 #include "design_system/widgets/element_text.h"
-#include "design_system/widgets/styled_label.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace qorvel {
@@ -52,33 +49,19 @@ AuthIntroPanel::AuthIntroPanel(QWidget* parent) : QWidget(parent) {
   for (const auto& [kind, text] : features) {
     auto* feature = new QHBoxLayout;
     feature->setSpacing(8);
-    auto* icon = new QLabel(body);
-    icon->setFixedSize(18, 18);
-    feature->addWidget(icon);
-    feature->addWidget(styledLabel(text, "bodyMedium", nullptr, body));
+    feature->addWidget(new AppIconGlyph(kind, 18, &ElementColors::primary, body));
+    feature->addWidget(new AppTextLine(text, kText.bodyMedium.font(), body));
     featureRow->addLayout(feature);
-    features_.append({icon, static_cast<int>(kind)});
   }
   featureRow->addStretch(1);
   bodyColumn->addLayout(featureRow);
   column->addWidget(body);
 
   column->addStretch(1);
-  column->addWidget(styledLabel(QStringLiteral("Windows · Web · iOS"), "bodySmall", "muted", this));
-  applyColors();
-}
-
-void AuthIntroPanel::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) applyColors();
-}
-
-void AuthIntroPanel::applyColors() {
-  const QColor primary = AppTheme::current().colors.primary;
-  for (const Feature& f : features_) {
-    f.icon->setPixmap(
-        tintedPixmap(appIcon(static_cast<AppIconKind>(f.kind)), 18, primary, devicePixelRatioF()));
-  }
+  auto* platforms =
+      new AppTextLine(QStringLiteral("Windows · Web · iOS"), kText.bodySmall.font(), this);
+  platforms->setColor(&ElementColors::onSurfaceVariant);
+  column->addWidget(platforms);
 }
 
 }  // namespace qorvel

@@ -2,10 +2,6 @@
 
 #include <QWidget>
 
-#include <QList>
-
-class QLabel;
-
 namespace qorvel {
 
 // The wide window's introduction beside the sign-in form: brand, headline,
@@ -15,18 +11,6 @@ class AuthIntroPanel : public QWidget {
 
  public:
   explicit AuthIntroPanel(QWidget* parent = nullptr);
-
- protected:
-  void changeEvent(QEvent* event) override;
-
- private:
-  void applyColors();
-
-  struct Feature {
-    QLabel* icon;
-    int kind;
-  };
-  QList<Feature> features_;
 };
 
 }  // namespace qorvel

@@ -8,6 +8,8 @@
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/widgets/app_text_line.h"
+#include "design_system/widgets/element_text.h"
 #include "design_system/widgets/styled_label.h"
 #include "features/auth/auth_form_rules.h"
 #include "features/auth/auth_intro_panel.h"
@@ -157,7 +159,7 @@ void AuthScreen::_buildDesktopHeading() {
   auto* column = new QVBoxLayout(desktopHeading_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  desktopTitle_ = styledLabel(QString(), "headlineSmall", nullptr, desktopHeading_);
+  desktopTitle_ = new AppTextLine(QString(), kText.headlineSmall.font(), desktopHeading_);
   desktopSubtitle_ = styledLabel(QString(), "bodyMedium", "muted", desktopHeading_);
   desktopSubtitle_->setWordWrap(true);
   column->addWidget(desktopTitle_);
@@ -223,6 +225,8 @@ void AuthScreen::_applyLayout() {
   if (desktop_ && !intro_) _buildIntro();
   if (desktop_ && !desktopHeading_) _buildDesktopHeading();
   if (!desktop_ && !narrowHeading_) _buildNarrowParts();
+  // Texts first: a part shown is measured at once.
+  _applyMode();
   if (intro_) {
     introScroll_->setVisible(desktop_);
     paneBorder_->setVisible(desktop_);
@@ -237,7 +241,6 @@ void AuthScreen::_applyLayout() {
   setStyleProperty(pane_, "surface", desktop_ ? QStringLiteral("panel") : QString());
   const int margin = desktop_ ? 24 : 16;
   formMargins_->setContentsMargins(margin, margin, margin, margin);
-  _applyMode();
   _fitForm();
 }
 

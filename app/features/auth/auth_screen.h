@@ -14,9 +14,10 @@ class QVBoxLayout;
 namespace qorvel {
 
 class AppButton;
-class AppTheme;
 class AppTextButton;
 class AppTextField;
+class AppTextLine;
+class AppTheme;
 class AuthIntroPanel;
 
 // The page of "/auth": one form for signing in and registering. It never
@@ -76,7 +77,7 @@ class AuthScreen : public QFrame {
   QWidget* form_ = nullptr;
   QVBoxLayout* formColumn_ = nullptr;
   QWidget* desktopHeading_ = nullptr;
-  QLabel* desktopTitle_ = nullptr;
+  AppTextLine* desktopTitle_ = nullptr;
   QLabel* desktopSubtitle_ = nullptr;
   QWidget* narrowHeading_ = nullptr;
   QLabel* heroTile_ = nullptr;

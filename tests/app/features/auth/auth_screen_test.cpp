@@ -3,6 +3,7 @@
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/widgets/app_text_line.h"
 #include "features/auth/auth_intro_panel.h"
 #include "tests/app/support/memory_token_store.h"
 
@@ -222,6 +223,9 @@ TEST_F(AuthScreenTest, ANarrowingWindowShowsTheNarrowHeadingInTheCurrentMode) {
   QStringList shown;
   for (const QLabel* label : wide.findChildren<QLabel*>()) {
     if (label->isVisible()) shown.append(label->text());
+  }
+  for (const AppTextLine* line : wide.findChildren<AppTextLine*>()) {
+    if (line->isVisible()) shown.append(line->text());
   }
   EXPECT_TRUE(shown.contains(QStringLiteral("注册以加入你的战队")))
       << shown.join(u'|').toStdString();

@@ -66,9 +66,7 @@ class AppTextFieldBox : public QWidget {
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
 
     if (!field_->icon_.isNull()) {
-      const QPixmap pm =
-          tintedPixmap(field_->icon_, kIconSize, c.onSurfaceVariant, devicePixelRatioF());
-      p.drawPixmap(QPointF(12, (height() - kIconSize) / 2.0), pm);
+      p.drawPixmap(QPointF(12, (height() - kIconSize) / 2.0), _tintedIcon(c.onSurfaceVariant));
     }
 
     // The label sits in the middle while the field is empty and unfocused, and
@@ -86,7 +84,20 @@ class AppTextFieldBox : public QWidget {
   }
 
  private:
+  // Tinted once per colour and pixel ratio: the box repaints at every focus change and every
+  // step of the label's motion.
+  const QPixmap& _tintedIcon(const QColor& color) {
+    const qreal ratio = devicePixelRatioF();
+    if (tinted_.isNull() || tintColor_ != color || tinted_.devicePixelRatio() != ratio) {
+      tinted_ = tintedPixmap(field_->icon_, kIconSize, color, ratio);
+      tintColor_ = color;
+    }
+    return tinted_;
+  }
+
   AppTextField* field_;
+  QPixmap tinted_;
+  QColor tintColor_;
 };
 
 AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)
@@ -211,7 +222,8 @@ QString AppTextField::counterText() const {
 
 void AppTextField::syncHelper() {
   if (!helperRow_) return;
-  counterLabel_->setText(QStringLiteral("%1/%2").arg(editor_->text().size()).arg(editor_->maxLength()));
+  counterLabel_->setText(
+      QStringLiteral("%1/%2").arg(editor_->text().size()).arg(editor_->maxLength()));
   // An error line takes the helper's place, the counter stays.
   helperLabel_->setVisible(!error_.has_value());
 }

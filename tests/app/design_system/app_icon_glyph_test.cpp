@@ -1,5 +1,6 @@
 #include "design_system/widgets/app_icon_glyph.h"
 #include "design_system/theme/app_theme.h"
+#include "tests/app/support/drawn_widget.h"
 
 #include <QImage>
 #include <QLabel>
@@ -16,13 +17,6 @@ struct GlyphRow {
   QColor ElementColors::*color;
 };
 
-QImage drawn(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(AppTheme::current().colors.surface);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 class AppIconGlyphMatchesTest : public ::testing::TestWithParam<GlyphRow> {};
 
 // Drawn as a label showing the tinted icon, in each theme, also after a switch.
@@ -37,7 +31,10 @@ TEST_P(AppIconGlyphMatchesTest, DrawsLikeALabelWithTheTintedIconInEachTheme) {
     label.setFixedSize(row.size, row.size);
     label.setPixmap(tintedPixmap(appIcon(row.kind), row.size, elementColors(&label).*(row.color),
                                  label.devicePixelRatioF()));
-    EXPECT_EQ(drawn(glyph), drawn(label)) << (theme->isDark() ? "dark" : "light");
+    const QImage expected = test::drawnOverSurface(label, label.size());
+    ASSERT_TRUE(test::showsAnything(expected));
+    EXPECT_EQ(test::drawnOverSurface(glyph, glyph.size()), expected)
+        << (theme->isDark() ? "dark" : "light");
   }
 }
 

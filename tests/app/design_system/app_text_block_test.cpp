@@ -1,6 +1,7 @@
 #include "design_system/widgets/app_text_block.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/element_text.h"
+#include "tests/app/support/drawn_widget.h"
 
 #include <QImage>
 #include <QLabel>
@@ -26,15 +27,6 @@ QString richText(const QString& text, int percent) {
   return QStringLiteral("<div style=\"line-height:%1%\">%2</div>").arg(percent).arg(escaped);
 }
 
-// The widget's own drawing, over one background for both.
-QImage drawn(QWidget& widget, QSize size) {
-  widget.resize(size);
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(AppTheme::current().colors.surface);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 class AppTextBlockMatchesTest : public ::testing::TestWithParam<BlockRow> {};
 
 TEST_P(AppTextBlockMatchesTest, SizesAndDrawsLikeARichTextLabel) {
@@ -58,11 +50,9 @@ TEST_P(AppTextBlockMatchesTest, SizesAndDrawsLikeARichTextLabel) {
     EXPECT_EQ(block.heightForWidth(row.width), label.heightForWidth(row.width));
     size = QSize(row.width, label.heightForWidth(row.width));
   }
-  const QImage expected = drawn(label, size);
-  QImage blank(size, expected.format());
-  blank.fill(AppTheme::current().colors.surface);
-  ASSERT_NE(expected, blank);
-  EXPECT_EQ(drawn(block, size), expected);
+  const QImage expected = test::drawnOverSurface(label, size);
+  ASSERT_TRUE(test::showsAnything(expected));
+  EXPECT_EQ(test::drawnOverSurface(block, size), expected);
 }
 
 const QString kPitch = QStringLiteral(

@@ -1,6 +1,7 @@
 #include "design_system/widgets/app_text_line.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/element_text.h"
+#include "tests/app/support/drawn_widget.h"
 
 #include <QImage>
 #include <QLabel>
@@ -19,15 +20,6 @@ struct LineRow {
   QSize grow;  // added to the size hint for the drawing compared
 };
 
-// The widget's own drawing, over one background for both.
-QImage drawn(QWidget& widget, QSize size) {
-  widget.resize(size);
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(AppTheme::current().colors.surface);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 class AppTextLineMatchesTest : public ::testing::TestWithParam<LineRow> {};
 
 TEST_P(AppTextLineMatchesTest, SizesAndDrawsLikeAPlainLabel) {
@@ -45,11 +37,9 @@ TEST_P(AppTextLineMatchesTest, SizesAndDrawsLikeAPlainLabel) {
   EXPECT_EQ(line.sizeHint(), label.sizeHint());
   EXPECT_EQ(line.minimumSizeHint(), label.minimumSizeHint());
   const QSize size = label.sizeHint() + row.grow;
-  const QImage expected = drawn(label, size);
-  QImage blank(size, expected.format());
-  blank.fill(AppTheme::current().colors.surface);
-  ASSERT_NE(expected, blank);
-  EXPECT_EQ(drawn(line, size), expected);
+  const QImage expected = test::drawnOverSurface(label, size);
+  ASSERT_TRUE(test::showsAnything(expected));
+  EXPECT_EQ(test::drawnOverSurface(line, size), expected);
 }
 
 const Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;

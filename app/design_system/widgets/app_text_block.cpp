@@ -1,5 +1,7 @@
 #include "design_system/widgets/app_text_block.h"
 
+#include "design_system/widgets/static_text_accessibility.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -25,6 +27,7 @@ QString laidOutText(const QString& text) {
 
 AppTextBlock::AppTextBlock(const QString& text, const QFont& font, QWidget* parent)
     : QWidget(parent), text_(text) {
+  registerStaticTextAccessibility();
   layout_.setText(laidOutText(text_));
   setFont(font);
   layout_.setFont(this->font());

@@ -1,5 +1,7 @@
 #include "design_system/widgets/app_text_line.h"
 
+#include "design_system/widgets/static_text_accessibility.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -7,6 +9,7 @@ namespace qorvel {
 
 AppTextLine::AppTextLine(const QString& text, const QFont& font, QWidget* parent)
     : QWidget(parent), line_(text, font) {
+  registerStaticTextAccessibility();
   setFont(font);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setAccessibleName(text);

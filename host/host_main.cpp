@@ -9,7 +9,6 @@
 #include "host/host_window.h"
 #include "host/logging/crash_logging.h"
 #include "host/logging/host_log.h"
-#include "host/os/font_warmup.h"
 #include "host/os/freed_heap.h"
 #include "host/os/single_instance_name.h"
 #include "host/program_icon.h"
@@ -50,8 +49,6 @@ struct Utf8Arguments {
 int runHost(int argc, char** argv) {
   installCrashLogging();
   const Utf8Arguments arguments(argc, argv);
-  // Alongside the toolkit's own start; waited for after the application has gone.
-  const FontConfigurationWarmUp fonts;
   QApplication application(argc, argv);
   // Qt's painter spreads antialiased fills of more than a few dozen lines over the
   // global pool, up to a thread per core, each kept 30 s when idle; two serve this

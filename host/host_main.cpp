@@ -9,7 +9,6 @@
 #include "host/host_window.h"
 #include "host/logging/crash_logging.h"
 #include "host/logging/host_log.h"
-#include "host/os/font_warmup.h"
 #include "host/os/freed_heap.h"
 #include "host/os/single_instance_name.h"
 #include "host/program_icon.h"
@@ -21,6 +20,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
+#include <QFontDatabase>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -82,8 +82,6 @@ int runHost(int argc, char** argv) {
   // The program's icon is the window's and the tray's; when it can't be read, none.
   const QIcon programIcon = loadProgramIcon(programIconPath());
 
-  // Outlives the window, whose first frame starts it.
-  FontConfigurationWarmUp fonts;
   // Declared before the window: the link outlives every channel on it. The window goes last,
   // with the application's widgets inside it.
   channels::MessengerLink link;
@@ -111,8 +109,10 @@ int runHost(int argc, char** argv) {
     // full-size image, which would hold back the first screen.
     afterFirstFrame(&window, kDecorationDelay,
                     [programIcon] { QApplication::setWindowIcon(programIcon); });
-    // The loading page has no text; the screen after it finds the fonts' configuration read.
-    afterFirstFrame(&window, std::chrono::milliseconds(0), [&fonts] { fonts.start(); });
+    // The loading page has no text. Its frame out, the interface thread mostly waits for the
+    // keyring and the display server: the font database is read then instead of by the first
+    // screen with text.
+    afterFirstFrame(&window, std::chrono::milliseconds(0), [] { QFontDatabase::families(); });
     // By then the first screen has painted and start-up's passing allocations are freed.
     QTimer::singleShot(3000, &window, [] { releaseFreedHeap(); });
     code = QApplication::exec();

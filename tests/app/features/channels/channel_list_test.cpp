@@ -1,21 +1,22 @@
+#include "features/channels/channel_list.h"
 #include "base/errors/errors.h"
 #include "core/api/api_providers.h"
+#include "core/navigation/page_router.h"
+#include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_notice.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_button.h"
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/speaking_mic_icon.h"
-#include "features/channels/channel_list.h"
 #include "features/channels/channel_preview.h"
-#include "design_system/overlay/app_dialog.h"
 #include "features/channels/channel_section.h"
 #include "features/channels/channels_provider.h"
-#include "core/navigation/page_router.h"
 #include "features/channels/voice_members_box.h"
 #include "features/channels/workspace_controller.h"
-#include "tests/app/features/channels/workspace_fixtures.h"
 #include "features/room/voice_room_controller.h"
 #include "platform/router/router.h"
+#include "tests/app/features/channels/workspace_fixtures.h"
+#include "tests/app/support/blank_pages.h"
 #include "tests/support/fake_http_server.h"
 
 #include <QApplication>
@@ -53,16 +54,7 @@ class ChannelListTest : public ::testing::Test {
  protected:
   ChannelListTest()
       : router(std::make_shared<router::Router>(
-            std::vector<router::Route>{{"/channels",
-                                        [](const router::RouteState&, QWidget* parent) {
-                                          return std::make_unique<QWidget>(parent);
-                                        },
-                                        {{":channelId",
-                                          [](const router::RouteState&, QWidget* parent) {
-                                            return std::make_unique<QWidget>(parent);
-                                          },
-                                          {}}}}},
-            QStringLiteral("/channels"))),
+            std::vector<router::Route>{test::blankChannelRoutes()}, QStringLiteral("/channels"))),
         container({fetch.override(), scratch.override(),
                    pageRouterProvider.overrideWithValue(router),
                    apiClientProvider.overrideWithValue(std::make_shared<ApiClient>(

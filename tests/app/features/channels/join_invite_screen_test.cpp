@@ -11,6 +11,7 @@
 #include "features/channels/join_invite_rules.h"
 #include "platform/router/router.h"
 #include "tests/app/features/channels/workspace_fixtures.h"
+#include "tests/app/support/blank_pages.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/screenshot.h"
 
@@ -113,9 +114,7 @@ class JoinInviteScreenTest : public ::testing::Test {
     container.reset();
     server.clearScript();
     applyAppTheme(AppTheme::dark());
-    auto page = [](const router::RouteState&, QWidget* parent) {
-      return std::make_unique<QWidget>(parent);
-    };
+    const router::PageBuilder page = test::blankPage();
     router = std::make_shared<router::Router>(
         std::vector<router::Route>{{"/auth", page, {}}, {"/channels", page, {}}, {"/join/:code", page, {}}},
         QStringLiteral("/join/abc123"));

@@ -2,15 +2,16 @@
 // its status, channel line and buttons by the room's state, and its buttons and tap driving
 // the room on the simulated media engine.
 
+#include "features/room/global_voice_bar.h"
 #include "core/navigation/page_router.h"
 #include "design_system/theme/app_motion.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_icon_button.h"
 #include "design_system/widgets/speaking_mic_icon.h"
-#include "features/room/global_voice_bar.h"
 #include "features/room/hide_global_voice_bar.h"
 #include "platform/router/router.h"
 #include "tests/app/features/room/voice_room_fixture.h"
+#include "tests/app/support/blank_pages.h"
 #include "tests/support/screenshot.h"
 
 #include <QDir>
@@ -52,19 +53,7 @@ class GlobalVoiceBarTest : public VoiceRoomFixture {
   }
 
   std::shared_ptr<router::Router> router = std::make_shared<router::Router>(
-      std::vector<router::Route>{{"/channels",
-                                  [](const router::RouteState&, QWidget* parent) {
-                                    return std::make_unique<QWidget>(parent);
-                                  },
-                                  {{":channelId",
-                                    [](const router::RouteState&, QWidget* parent) {
-                                      return std::make_unique<QWidget>(parent);
-                                    },
-                                    {}}}},
-                                 {"/settings",
-                                  [](const router::RouteState&,
-                                     QWidget* parent) { return std::make_unique<QWidget>(parent); },
-                                  {}}},
+      std::vector<router::Route>{test::blankChannelRoutes(), {"/settings", test::blankPage(), {}}},
       QStringLiteral("/settings"));
   QWidget window;
   GlobalVoiceBar* bar = nullptr;

@@ -11,14 +11,10 @@ AppIconGlyph::AppIconGlyph(AppIconKind kind, int size, QColor ElementColors::*co
 }
 
 void AppIconGlyph::paintEvent(QPaintEvent*) {
-  const QColor color = elementColors(this).*color_;
-  const qreal ratio = devicePixelRatioF();
-  if (tinted_.isNull() || color != tintColor_ || tinted_.devicePixelRatio() != ratio) {
-    tinted_ = tintedPixmap(appIcon(kind_), size_, color, ratio);
-    tintColor_ = color;
-  }
   QPainter painter(this);
-  painter.drawPixmap(QPointF(0, 0), tinted_);
+  painter.drawPixmap(
+      QPointF(0, 0),
+      tinted_.pixmap(appIcon(kind_), size_, elementColors(this).*color_, devicePixelRatioF()));
 }
 
 }  // namespace qorvel

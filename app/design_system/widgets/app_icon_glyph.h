@@ -3,7 +3,6 @@
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/element_colors.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 namespace qorvel {
@@ -24,8 +23,7 @@ class AppIconGlyph : public QWidget {
   AppIconKind kind_;
   int size_;
   QColor ElementColors::*color_;
-  QPixmap tinted_;
-  QColor tintColor_;
+  TintedPixmapCache tinted_;
 };
 
 }  // namespace qorvel

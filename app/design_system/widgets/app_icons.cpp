@@ -468,4 +468,13 @@ QPixmap tintedPixmap(const QIcon& icon, int size, const QColor& color, qreal dev
   return pm;
 }
 
+const QPixmap& TintedPixmapCache::pixmap(const QIcon& icon, int size, const QColor& color,
+                                         qreal devicePixelRatio) {
+  if (pixmap_.isNull() || color != color_ || pixmap_.devicePixelRatio() != devicePixelRatio) {
+    pixmap_ = tintedPixmap(icon, size, color, devicePixelRatio);
+    color_ = color;
+  }
+  return pixmap_;
+}
+
 }  // namespace qorvel

@@ -91,4 +91,15 @@ void paintAppIcon(QPainter& painter, AppIconKind kind, const QRectF& box, const 
 // `icon` at `size` logical pixels, every opaque pixel painted in `color`.
 QPixmap tintedPixmap(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio);
 
+// The last tintedPixmap of one icon at one size, made again only for another colour or pixel
+// ratio: for widgets that paint the same icon at every repaint.
+class TintedPixmapCache {
+ public:
+  const QPixmap& pixmap(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio);
+
+ private:
+  QPixmap pixmap_;
+  QColor color_;
+};
+
 }  // namespace qorvel

@@ -66,7 +66,11 @@ class AppTextFieldBox : public QWidget {
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
 
     if (!field_->icon_.isNull()) {
-      p.drawPixmap(QPointF(12, (height() - kIconSize) / 2.0), _tintedIcon(c.onSurfaceVariant));
+      // Tinted once per colour: the box repaints at every focus change and every step of the
+      // label's motion.
+      p.drawPixmap(
+          QPointF(12, (height() - kIconSize) / 2.0),
+          tintedIcon_.pixmap(field_->icon_, kIconSize, c.onSurfaceVariant, devicePixelRatioF()));
     }
 
     // The label sits in the middle while the field is empty and unfocused, and
@@ -84,20 +88,8 @@ class AppTextFieldBox : public QWidget {
   }
 
  private:
-  // Tinted once per colour and pixel ratio: the box repaints at every focus change and every
-  // step of the label's motion.
-  const QPixmap& _tintedIcon(const QColor& color) {
-    const qreal ratio = devicePixelRatioF();
-    if (tinted_.isNull() || tintColor_ != color || tinted_.devicePixelRatio() != ratio) {
-      tinted_ = tintedPixmap(field_->icon_, kIconSize, color, ratio);
-      tintColor_ = color;
-    }
-    return tinted_;
-  }
-
   AppTextField* field_;
-  QPixmap tinted_;
-  QColor tintColor_;
+  TintedPixmapCache tintedIcon_;
 };
 
 AppTextField::AppTextField(QString label, QIcon icon, QWidget* parent)

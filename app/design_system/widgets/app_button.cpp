@@ -73,15 +73,14 @@ void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, const QColor& 
 AppButton::AppButton(QString label, std::function<void()> onPressed, AppButtonVariant variant,
                      QWidget* parent)
     : QAbstractButton(parent),
-      label_(std::move(label)),
-      labelLine_(label_, kText.labelLarge.font()),
+      labelLine_(label, kText.labelLarge.font()),
       onPressed_(std::move(onPressed)),
       variant_(variant) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setAccessibleName(label_);
+  setAccessibleName(label);
   spinnerFrame_.setInterval(16);
   connect(&spinnerFrame_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   connect(this, &QAbstractButton::clicked, this, [this] {
@@ -94,9 +93,8 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, AppButtonVa
 }
 
 void AppButton::setLabel(const QString& label) {
-  label_ = label;
-  labelLine_.setText(label_);
-  setAccessibleName(label_);
+  labelLine_.setText(label);
+  setAccessibleName(label);
   updateGeometry();
   update();
 }

@@ -29,7 +29,7 @@ class AppButton : public QAbstractButton {
   // Null icon: none.
   void setButtonIcon(const QIcon& icon);
 
-  const QString& label() const { return label_; }
+  const QString& label() const { return labelLine_.text(); }
   AppButtonVariant variant() const { return variant_; }
   bool busy() const { return busy_; }
   // What the face shows: false while busy.
@@ -47,7 +47,6 @@ class AppButton : public QAbstractButton {
   void refreshEnabled();
   bool keyboardFocus_ = false;
 
-  QString label_;
   TextLine labelLine_;
   std::function<void()> onPressed_;
   AppButtonVariant variant_;

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   qorvel::applyAppTheme(qorvel::AppTheme::dark());
-  // The start-up loads the font database off the interface thread.
+  // The start-up loads the font database just after the loading page's frame, before this screen.
   QFontDatabase::families();
 
   qorvel::state::Container container(

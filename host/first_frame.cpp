@@ -1,5 +1,6 @@
 #include "host/first_frame.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -34,6 +35,12 @@ class FirstFrameWatch : public QObject {
 };
 
 }  // namespace
+
+void showInOneFrame(QWidget* window) {
+  window->show();
+  // Delivered after the first expose, they would mark the whole window dirty again.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
 
 void afterFirstFrame(QWidget* window, std::chrono::milliseconds delay,
                      std::function<void()> action) {

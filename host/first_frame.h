@@ -12,6 +12,11 @@ namespace qorvel::host {
 // trips, which would otherwise hold back the first screen that comes after the loading page.
 inline constexpr std::chrono::milliseconds kDecorationDelay{500};
 
+// Shows window with its widgets' own repaint requests (each shown widget posts one) taken
+// into its first frame, so no second full frame follows the first at once: on X11 with shared
+// memory, that frame's painting would wait for the display server to finish copying the first.
+void showInOneFrame(QWidget* window);
+
 // Runs action once, delay after window has painted its first frame; not at all when the
 // window goes first.
 void afterFirstFrame(QWidget* window, std::chrono::milliseconds delay,

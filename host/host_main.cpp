@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDebug>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QThreadPool>
 #include <QTimer>
@@ -105,14 +104,7 @@ int runHost(int argc, char** argv) {
       return 1;
     }
     // The first page stands; show the window once it has been laid out.
-    QTimer::singleShot(0, &window, [&window] {
-      window.show();
-      // Each widget shown posts itself a repaint. Delivered now, before the window's first
-      // expose, they join its first frame; delivered after it, they would ask for a second
-      // full frame at once, whose painting waits for the display server to finish copying
-      // the first one (on X11 with shared memory, tens of milliseconds for a large window).
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-    });
+    QTimer::singleShot(0, &window, [&window] { showInOneFrame(&window); });
     // Its icon a moment after its first frame: on X11 setting it converts and sends the
     // full-size image, which would hold back the first screen.
     afterFirstFrame(&window, kDecorationDelay,

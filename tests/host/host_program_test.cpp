@@ -1,3 +1,5 @@
+#include "tests/support/xvfb_service.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +165,37 @@ TEST_F(HostProgramTest, TheFirstScreenLoadsNoSoundMediaOrKeyboardLibraryAndStart
     }
   }
   stop(*program);
+}
+
+TEST_F(HostProgramTest, OnX11TheSignInScreenIsTheWindowsSecondFullFrame) {
+  qorvel::testing::XvfbService x;
+  if (x.missing()) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(x.running()) << x.error().toStdString();
+  env_.insert("QT_QPA_PLATFORM", "xcb");
+  env_.insert("DISPLAY", x.display());
+  env_.insert("QT_LOGGING_RULES", "qt.widgets.painting=true");
+  auto program = start();
+  QFile err(dir_.filePath("stderr-1.txt"));
+  QList<QByteArray> lines;
+  const auto signInDrawn = [&] {
+    if (!err.isOpen() && !err.open(QIODevice::ReadOnly)) return false;
+    err.seek(0);
+    lines = err.readAll().split('\n');
+    for (const QByteArray& line : lines)
+      if (line.contains("Drawing") && line.contains("name=\"authScreen\"")) return true;
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(signInDrawn, 30000));
+  stop(*program);
+  // The loading page's frame, then the sign-in screen's; a repaint of the whole window in
+  // between would have waited for the display server to copy the first frame.
+  int fullFrames = 0;
+  for (const QByteArray& line : lines) {
+    if (line.contains("Drawing") && line.contains("name=\"authScreen\"")) break;
+    if (line.contains("Drawing QRegion(0,0 1280x720) of qorvel::host::HostWindow")) ++fullFrames;
+  }
+  EXPECT_GE(fullFrames, 1);
+  EXPECT_LE(fullFrames, 2);
 }
 
 TEST_F(HostProgramTest, EndsWithCodeOneWhenItCannotKeepToOneInstance) {

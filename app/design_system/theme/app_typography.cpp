@@ -2,12 +2,6 @@
 
 namespace qorvel {
 
-QStringList appFontFamilies() {
-  return {QStringLiteral("Segoe UI"), QStringLiteral("Microsoft YaHei UI"),
-          QStringLiteral("PingFang SC"), QStringLiteral("WenQuanYi Micro Hei"),
-          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")};
-}
-
 QFont AppTextStyle::font() const {
   QFont f;
   f.setFamilies(appFontFamilies());

@@ -32,8 +32,8 @@ struct AppTypography {
   AppTextStyle labelSmall{11, 500};
 };
 
-// UI font families in order of preference; the CJK family makes Chinese render
-// on Linux, the first ones are the Windows and macOS system fonts.
+// UI font families in order of preference, those of the platform's own fonts
+// (app_font_families_<os>.cpp).
 QStringList appFontFamilies();
 
 // The monospaced face (section headers, codes) with its fallbacks.

@@ -6,7 +6,7 @@
 #include "design_system/overlay/app_notice.h"
 #include "design_system/theme/theme_binding.h"
 #include "features/announcements/force_update_gate.h"
-#include "features/room/global_voice_bar.h"
+#include "features/room/global_voice_bar_place.h"
 #include "features/room/voice_cues.h"
 #include "features/room/voice_overlay_feed.h"
 #include "features/room/voice_room_controller.h"
@@ -62,7 +62,7 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
   auto* pages = new router::RouterView(container.read(routerProvider).get(), column);
   pages->setObjectName(QStringLiteral("RouterView"));
   columnLayout->addWidget(pages, 1);
-  columnLayout->addWidget(new GlobalVoiceBar(container, column));
+  new GlobalVoiceBarPlace(container, columnLayout, column);
   container.read(rootNavigatorKeyProvider)->currentWidget = pages;
 
   // Every press anywhere lets sound cues play; the press itself goes on.

@@ -8,7 +8,7 @@ namespace qorvel {
 
 // The root view: the routed pages inside the fixed chain of wrappers, outermost
 // first: desktop shell host, title-bar sync, forced-update gate, then a column
-// of the pages above the global voice bar.
+// of the pages above the global voice bar (made at the first voice room).
 class ZandrelApp : public QWidget {
   Q_OBJECT
 

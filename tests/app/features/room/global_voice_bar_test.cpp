@@ -3,6 +3,7 @@
 // the room on the simulated media engine.
 
 #include "features/room/global_voice_bar.h"
+#include "features/room/global_voice_bar_place.h"
 #include "core/navigation/page_router.h"
 #include "design_system/theme/app_motion.h"
 #include "design_system/theme/app_theme.h"
@@ -201,6 +202,34 @@ TEST_F(GlobalVoiceBarTest, ATapOnTheBarReplacesThePageWithTheRoom) {
   bar->leaveButton()->click();
   ASSERT_TRUE(waitFor([&] { return st().status == VoiceConnectionStatus::idle; }));
   EXPECT_EQ(router->location(), QStringLiteral("/settings"));
+}
+
+TEST_F(GlobalVoiceBarTest, ItsPlaceMakesTheBarAtTheFirstRoomAndKeepsItAfter) {
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  column->addStretch(1);
+  auto* place = new GlobalVoiceBarPlace(*container, column, &page);
+  page.show();
+  drain();
+  EXPECT_EQ(place->bar(), nullptr) << "no room, no bar";
+  EXPECT_TRUE(page.findChildren<GlobalVoiceBar*>().isEmpty());
+
+  join("v1");
+  ASSERT_TRUE(waitFor([&] { return place->bar() != nullptr; }));
+  GlobalVoiceBar* made = place->bar();
+  EXPECT_EQ(made->parentWidget(), &page);
+  EXPECT_EQ(column->indexOf(made), column->count() - 1) << "at the column's end";
+  EXPECT_TRUE(made->isVisibleTo(&page));
+  EXPECT_EQ(made->channelText(), bar->channelText()) << "it follows the room like any bar";
+
+  testing::awaitTask(voice().leave());
+  drain();
+  EXPECT_EQ(place->bar(), made);
+  EXPECT_FALSE(made->isVisibleTo(&page));
+  join("v1");
+  drain();
+  EXPECT_EQ(page.findChildren<GlobalVoiceBar*>().size(), 1) << "made once";
+  EXPECT_TRUE(made->isVisibleTo(&page));
 }
 
 }  // namespace

@@ -10,4 +10,11 @@ QStringList appFontFamilies() {
   return {QStringLiteral("WenQuanYi Micro Hei")};
 }
 
+// The face's own font configuration turns its hinting off, as the platform's other programs
+// draw it; the toolkit reads only the configured hint style and would run the auto-hinter on
+// every glyph it measures or draws (two fifths of a first screen's text work).
+QFont::HintingPreference appFontHinting() {
+  return QFont::PreferNoHinting;
+}
+
 }  // namespace qorvel

@@ -9,4 +9,8 @@ QStringList appFontFamilies() {
           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")};
 }
 
+QFont::HintingPreference appFontHinting() {
+  return QFont::PreferDefaultHinting;
+}
+
 }  // namespace qorvel

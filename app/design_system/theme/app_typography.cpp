@@ -7,6 +7,7 @@ QFont AppTextStyle::font() const {
   f.setFamilies(appFontFamilies());
   f.setPixelSize(pixelSize);
   f.setWeight(static_cast<QFont::Weight>(weight));
+  f.setHintingPreference(appFontHinting());
   return f;
 }
 

@@ -32,9 +32,10 @@ struct AppTypography {
   AppTextStyle labelSmall{11, 500};
 };
 
-// UI font families in order of preference, those of the platform's own fonts
-// (app_font_families_<os>.cpp).
+// UI font families in order of preference, those of the platform's own fonts, and the
+// hinting they are drawn with (app_font_families_<os>.cpp).
 QStringList appFontFamilies();
+QFont::HintingPreference appFontHinting();
 
 // The monospaced face (section headers, codes) with its fallbacks.
 QFont appMonoFont(int pixelSize, int weight = 400);

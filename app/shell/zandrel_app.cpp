@@ -32,7 +32,7 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
   signedOut_ = container.listen(authProvider, [&container](const AuthState& next) {
     if (next.status != AuthStatus::signedOut) return;
     const VoiceRoomState room = container.read(voiceRoomProvider);
-    if (room.status == VoiceConnectionStatus::idle && !room.channel) return;
+    if (room.none()) return;
     detached(container.notifier(voiceRoomProvider).leave(), "leave on sign-out");
   });
 

@@ -14,7 +14,7 @@ GlobalVoiceBarPlace::GlobalVoiceBarPlace(state::Container& container, QBoxLayout
   room_ = container_.listen(
       voiceRoomProvider,
       [this](const VoiceRoomState& room) {
-        if (pending_ || (room.status == VoiceConnectionStatus::idle && !room.channel)) return;
+        if (pending_ || room.none()) return;
         pending_ = true;
         // After this change has reached every listener: the bar listens to the room itself.
         QMetaObject::invokeMethod(this, [this] { _make(); }, Qt::QueuedConnection);

@@ -103,6 +103,9 @@ struct VoiceRoomState {
   // The local user is heard now: the microphone is on and its level or the
   // local view says so.
   bool localSpeaking() const;
+
+  // No room at all: idle, and no channel chosen.
+  bool none() const { return status == VoiceConnectionStatus::idle && !channel; }
 };
 
 }  // namespace qorvel

@@ -109,9 +109,8 @@ int runHost(int argc, char** argv) {
     // full-size image, which would hold back the first screen.
     afterFirstFrame(&window, kDecorationDelay,
                     [programIcon] { QApplication::setWindowIcon(programIcon); });
-    // The loading page has no text. Its frame out, the interface thread mostly waits for the
-    // keyring and the display server: the font database is read then instead of by the first
-    // screen with text.
+    // The loading page has no text: the font database is read just after its frame, not
+    // before the first window, and before the first screen with text.
     afterFirstFrame(&window, std::chrono::milliseconds(0), [] { QFontDatabase::families(); });
     // By then the first screen has painted and start-up's passing allocations are freed.
     QTimer::singleShot(3000, &window, [] { releaseFreedHeap(); });

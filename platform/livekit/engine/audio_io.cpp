@@ -146,7 +146,10 @@ QString MicrophoneCapture::start(const CaptureSettings& settings) {
     QObject::connect(io_, &QIODevice::readyRead, ctx, [this] { onReadyRead(); });
   });
   if (!error.isEmpty()) {
-    runOn(ctx, [&] { delete ctx; });
+    runOn(ctx, [&] {
+      source_->stop();  // a running source deleted still reads its closed stream once
+      delete ctx;
+    });
     source_ = nullptr;
     io_ = nullptr;
     if (echo_) echo_->setProcessing(nullptr);

@@ -42,6 +42,11 @@ class SinkReader {
     io_ = source_->start();
     if (io_) QObject::connect(io_, &QIODevice::readyRead, [this] { read(); });
   }
+  // Qt's PulseAudio source, destroyed while running, still delivers a queued read on its
+  // closed stream (and aborts in libpulse); stopped first, it drops it.
+  ~SinkReader() {
+    if (source_) source_->stop();
+  }
   bool ok() const { return io_ != nullptr; }
   // RMS of the last 100 ms.
   double rms() const {

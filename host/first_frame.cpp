@@ -1,7 +1,11 @@
 #include "host/first_frame.h"
 
+#include "host/os/prefault.h"
+
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,12 +38,25 @@ class FirstFrameWatch : public QObject {
   bool fired_ = false;
 };
 
+// The first frame fills the window's whole buffer. Sized now and mapped in at once, its pages
+// cost a fraction of what faulting them in one by one under the painter does.
+void prepareFirstFrameBuffer(QWidget* window) {
+  QBackingStore* store = window->backingStore();
+  if (!store) return;
+  if (store->size() != window->size()) store->resize(window->size());
+  const QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return;
+  const auto* image = static_cast<const QImage*>(device);
+  prefaultWritable(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+}
+
 }  // namespace
 
 void showInOneFrame(QWidget* window) {
   window->show();
   // Delivered after the first expose, they would mark the whole window dirty again.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  prepareFirstFrameBuffer(window);
 }
 
 void afterFirstFrame(QWidget* window, std::chrono::milliseconds delay,

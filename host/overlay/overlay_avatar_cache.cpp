@@ -78,17 +78,23 @@ QImage decodeAndStore(const QByteArray& bytes, const QString& path) {
 }  // namespace
 
 OverlayAvatarCache::OverlayAvatarCache(QString folder, QObject* parent)
-    : QObject(parent),
-      network_(new QNetworkAccessManager(this)),
-      folder_(std::move(folder)),
-      decoded_(kMaxDecoded) {
+    : QObject(parent), folder_(std::move(folder)), decoded_(kMaxDecoded) {}
+
+OverlayAvatarCache::~OverlayAvatarCache() = default;
+
+QNetworkAccessManager* OverlayAvatarCache::_network() {
+  if (!network_) network_ = new QNetworkAccessManager(this);
+  return network_;
+}
+
+void OverlayAvatarCache::_ensureFolder() {
+  if (folderEnsured_) return;
+  folderEnsured_ = true;
   // The folder is the user's own; failing to make it only means nothing is kept on disk.
   if (!folder_.isEmpty() && QDir().mkpath(folder_)) {
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 }
-
-OverlayAvatarCache::~OverlayAvatarCache() = default;
 
 QString OverlayAvatarCache::defaultFolder() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -162,6 +168,7 @@ QCoro::Task<QImage> OverlayAvatarCache::load(QString url) {
 
 QCoro::Task<QImage> OverlayAvatarCache::_fetchAndDecode(QString url) {
   QPointer<OverlayAvatarCache> self(this);
+  _ensureFolder();
   const QString path =
       folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + fileNameFor(url);
   if (!path.isEmpty() && QFileInfo(path).isFile()) {
@@ -169,7 +176,7 @@ QCoro::Task<QImage> OverlayAvatarCache::_fetchAndDecode(QString url) {
     if (!stored.isNull() || !self) co_return stored;
   }
   const QByteArray bytes =
-      co_await images::fetchImageBytes(network_, QUrl(url), kMaxFileBytes, kTransferTimeoutMs);
+      co_await images::fetchImageBytes(_network(), QUrl(url), kMaxFileBytes, kTransferTimeoutMs);
   if (!self || bytes.isEmpty()) co_return QImage();
   co_return co_await QtConcurrent::run(&decodeAndStore, bytes, path);
 }

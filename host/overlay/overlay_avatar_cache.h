@@ -58,8 +58,12 @@ class OverlayAvatarCache : public QObject {
 
  private:
   QCoro::Task<QImage> _fetchAndDecode(QString url);
+  // Made at the first fetch: the overlay is built at start, pictures come only in a voice room.
+  QNetworkAccessManager* _network();
+  void _ensureFolder();
 
-  QNetworkAccessManager* network_;
+  QNetworkAccessManager* network_ = nullptr;
+  bool folderEnsured_ = false;
   QString folder_;
   QCache<QString, QImage> decoded_;
   QSet<QString> loading_;

@@ -1,5 +1,7 @@
 #include "host/first_frame.h"
 
+#include <QBackingStore>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -41,6 +43,34 @@ TEST(AfterFirstFrame, AWindowThatGoesBeforeTheDelayEndsRunsNothing) {
   window.reset();
   QTest::qWait(250);
   EXPECT_EQ(runs, 0);
+}
+
+// Paints a plain colour and notes the buffer's size when its first frame begins.
+class FilledWindow : public QWidget {
+ public:
+  QSize storeSizeAtFirstPaint;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (paints++ == 0) storeSizeAtFirstPaint = backingStore()->size();
+    QPainter(this).fillRect(rect(), QColor(0x20, 0x40, 0x60));
+  }
+};
+
+TEST(ShowInOneFrame, TheBufferIsWindowSizedBeforeTheFirstFrameWhichStillPaintsWhole) {
+  FilledWindow window;
+  window.resize(640, 360);
+  showInOneFrame(&window);
+  ASSERT_NE(window.backingStore(), nullptr);
+  EXPECT_EQ(window.backingStore()->size(), QSize(640, 360)) << "sized before any paint";
+  EXPECT_EQ(window.paints, 0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.paints > 0; }, 5000));
+  EXPECT_EQ(window.storeSizeAtFirstPaint, QSize(640, 360));
+  const QImage frame = window.grab().toImage();
+  EXPECT_EQ(frame.pixelColor(0, 0), QColor(0x20, 0x40, 0x60));
+  EXPECT_EQ(frame.pixelColor(639, 359), QColor(0x20, 0x40, 0x60));
 }
 
 }  // namespace

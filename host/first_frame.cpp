@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace qorvel::host {
 namespace {
@@ -38,17 +39,40 @@ class FirstFrameWatch : public QObject {
   bool fired_ = false;
 };
 
-// The first frame fills the window's whole buffer. Sized now and mapped in at once, its pages
-// cost a fraction of what faulting them in one by one under the painter does.
-void prepareFirstFrameBuffer(QWidget* window) {
-  QBackingStore* store = window->backingStore();
-  if (!store) return;
-  if (store->size() != window->size()) store->resize(window->size());
-  const QPaintDevice* device = store->paintDevice();
-  if (!device || device->devType() != QInternal::Image) return;
-  const auto* image = static_cast<const QImage*>(device);
-  prefaultWritable(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
-}
+// The first frame fills the window's whole buffer. Sized and mapped in at once when the
+// window is first exposed, its pages cost a fraction of faulting them in one by one under the
+// painter; done at show instead, it would hold back the window's map.
+class FirstFrameBuffer : public QObject {
+ public:
+  FirstFrameBuffer(QWidget* widget, QWindow* window)
+      : QObject(window), widget_(widget), window_(window) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+      window_->removeEventFilter(this);
+      prepare();
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void prepare() {
+    QBackingStore* store = widget_->backingStore();
+    if (!store) return;
+    if (store->size() != widget_->size()) store->resize(widget_->size());
+    const QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto* image = static_cast<const QImage*>(device);
+    prefaultWritable(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+  }
+
+  QWidget* widget_;
+  QWindow* window_;
+};
 
 }  // namespace
 
@@ -56,7 +80,8 @@ void showInOneFrame(QWidget* window) {
   window->show();
   // Delivered after the first expose, they would mark the whole window dirty again.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-  prepareFirstFrameBuffer(window);
+  if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
+    new FirstFrameBuffer(window, handle);
 }
 
 void afterFirstFrame(QWidget* window, std::chrono::milliseconds delay,

@@ -15,7 +15,7 @@ inline constexpr std::chrono::milliseconds kDecorationDelay{500};
 // Shows window with its widgets' own repaint requests (each shown widget posts one) taken
 // into its first frame, so no second full frame follows the first at once: on X11 with shared
 // memory, that frame's painting would wait for the display server to finish copying the first.
-// The window's buffer is sized and mapped in before that frame, which fills all of it.
+// The window's buffer is sized and mapped in at its first expose, before that frame fills it.
 void showInOneFrame(QWidget* window);
 
 // Runs action once, delay after window has painted its first frame; not at all when the

@@ -49,7 +49,7 @@ ZandrelApp::ZandrelApp(state::Container& container, QWidget* parent)
   // afterwards are styled once, in place, where a tree built apart is polished again, all
   // of it, at each reparenting.
   auto* column = new QWidget;
-  auto* gate = new ForceUpdateGate(container, column);
+  auto* gate = new ForceUpdateGate(container, column, nullptr, kVersionCheckDelay);
   auto* titleBar = new WindowsTitleBarSync(container, gate);
   auto* shell = new DesktopShellHost(container, titleBar);
   auto* layout = new QVBoxLayout(this);

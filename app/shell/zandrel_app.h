@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 namespace qorvel {
 
 // The root view: the routed pages inside the fixed chain of wrappers, outermost
@@ -13,6 +15,10 @@ class ZandrelApp : public QWidget {
   Q_OBJECT
 
  public:
+  // The start's version check waits this long: its request and its answer stay out of the
+  // interface thread's way until the first screen has painted.
+  static constexpr std::chrono::milliseconds kVersionCheckDelay{1500};
+
   explicit ZandrelApp(state::Container& container, QWidget* parent = nullptr);
   ~ZandrelApp() override;
 

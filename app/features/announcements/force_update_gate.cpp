@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qorvel {
@@ -41,11 +42,19 @@ QLabel* centredLabel(const char* textStyle) {
 
 }  // namespace
 
-ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QWidget* parent)
+ForceUpdateGate::ForceUpdateGate(state::Container& container, QWidget* child, QWidget* parent,
+                                 std::chrono::milliseconds checkAfter)
     : QWidget(parent), container_(container), child_(child), stack_(new QStackedLayout(this)) {
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->addWidget(child_);
+  if (checkAfter.count() > 0) {
+    QTimer::singleShot(checkAfter, this, [this] { listen(); });
+  } else {
+    listen();
+  }
+}
 
+void ForceUpdateGate::listen() {
   subscription_ = listenUpdateCheck(container_, [this](std::optional<UpdateCheckResult> result) {
     showResult(std::move(result));
   });

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 class QLabel;
@@ -20,8 +21,10 @@ class AppButton;
 class ForceUpdateGate : public QWidget {
   Q_OBJECT
  public:
-  // Takes ownership of child.
-  ForceUpdateGate(state::Container& container, QWidget* child, QWidget* parent = nullptr);
+  // Takes ownership of child. The version check starts checkAfter from now (at once by
+  // default).
+  ForceUpdateGate(state::Container& container, QWidget* child, QWidget* parent = nullptr,
+                  std::chrono::milliseconds checkAfter = {});
 
   bool locked() const { return locked_; }
   QWidget* child() const { return child_; }
@@ -37,6 +40,7 @@ class ForceUpdateGate : public QWidget {
   void changeEvent(QEvent*) override;
 
  private:
+  void listen();
   void showResult(std::optional<UpdateCheckResult> result);
   void buildLockPage();
   void openDownload();

@@ -73,6 +73,7 @@ class AnnouncementWidgetsTest : public ::testing::Test {
         packageInfoProvider.overrideWithValue(
             PackageInfo::fromVersionText(QStringLiteral("1.0.6+16"))),
         appVersionInfoProvider.overrideWith([this](state::Ref) -> QCoro::Task<AppVersionInfo> {
+          ++versionChecks_;
           if (!record_) throw std::runtime_error("offline");
           co_return AppVersionInfo(*record_);
         }),
@@ -88,6 +89,7 @@ class AnnouncementWidgetsTest : public ::testing::Test {
   QTemporaryDir dir_;
   QList<PlatformAnnouncement> announcements_;
   std::optional<AppVersionInfo> record_;
+  int versionChecks_ = 0;
   std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
 };
 
@@ -290,6 +292,25 @@ TEST_F(AnnouncementWidgetsTest, ADialogOpensOverTheGateWithoutHidingIt) {
   dialog->dismiss();
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
   EXPECT_TRUE(gate.lockPage()->isVisible());
+}
+
+TEST_F(AnnouncementWidgetsTest, ADelayedGateChecksOnlyOnceItsDelayHasPassed) {
+  record_ = AppVersionInfo{.latestVersion = QStringLiteral("1.0.8"),
+                           .minVersion = QStringLiteral("1.0.7"),
+                           .windowsDownloadUrl = std::nullopt,
+                           .iosDownloadUrl = std::nullopt,
+                           .releaseNotes = std::nullopt};
+  auto container = makeContainer();
+  auto* app = new QLabel(QStringLiteral("应用内容"));
+  ForceUpdateGate gate(*container, app, nullptr, 300ms);
+  gate.show();
+  settle();
+  QTest::qWait(100);
+  EXPECT_EQ(versionChecks_, 0);
+  EXPECT_FALSE(gate.locked());
+  EXPECT_TRUE(app->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.locked(); }, 5000));
+  EXPECT_EQ(versionChecks_, 1);
 }
 
 TEST_F(AnnouncementWidgetsTest, GateStaysOpenWithoutAResult) {

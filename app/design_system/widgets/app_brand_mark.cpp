@@ -5,6 +5,7 @@
 #include "design_system/widgets/element_text.h"
 #include "platform/images/png_image.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,8 +46,8 @@ QPixmap roundedIcon(const QImage& source, QSize pixels, qreal radius, qreal rati
 class BrandIcon : public QWidget {
  public:
   BrandIcon(const QString& path, bool compact, QWidget* parent)
-      : QWidget(parent), compact_(compact), path_(path), source_(images::readPngImage(path)),
-        loaded_(!source_.isNull()) {
+      : QWidget(parent), compact_(compact), path_(path),
+        loaded_(!images::readPngSize(path).isEmpty()) {
     const int side = compact ? 36 : 42;
     setFixedSize(side, side);
     setAccessibleName(QStringLiteral("Qorvel 标志"));
@@ -85,21 +86,30 @@ class BrandIcon : public QWidget {
   // Made once per size and pixel ratio: the asset drawn scaled through the rounded clip on every
   // paint converted it whole and spread the clipped fill over Qt's thread pool, whose threads
   // then started with the first frame.
-  // The full-size asset is let go once drawn (a quarter MiB for a 42-pixel mark) and read
-  // again only for a new size or ratio.
+  // The asset is read only then, from the copy drawn at these pixels when there is one, and
+  // not kept (a quarter MiB at full size for a 42-pixel mark).
   const QPixmap& iconFor(qreal ratio) {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (icon_.size() != pixels || icon_.devicePixelRatio() != ratio) {
-      if (source_.isNull()) source_ = images::readPngImage(path_);
-      if (!source_.isNull()) icon_ = roundedIcon(source_, pixels, kIconRadius * ratio, ratio);
-      source_ = QImage();
+      QImage source = images::readPngImage(sizedPath(pixels));
+      if (source.isNull()) source = images::readPngImage(path_);
+      if (!source.isNull()) icon_ = roundedIcon(source, pixels, kIconRadius * ratio, ratio);
     }
     return icon_;
   }
 
+  // The copy drawn for a square of these pixels beside the asset ("-128.png" becomes
+  // "-42.png"), or nothing when the asset is named otherwise or the copy is not there.
+  QString sizedPath(QSize pixels) const {
+    static const QLatin1String kLargest("-128.png");
+    if (pixels.width() != pixels.height() || !path_.endsWith(kLargest)) return {};
+    const QString sized = path_.chopped(kLargest.size()) +
+                          QStringLiteral("-%1.png").arg(pixels.width());
+    return QFile::exists(sized) ? sized : QString();
+  }
+
   bool compact_;
   QString path_;
-  QImage source_;
   bool loaded_;
   QPixmap icon_;
 };

@@ -222,5 +222,30 @@ TEST(AppBrandMarkTest, IconPaintsAtItsSizeWithoutThePoolsThreads) {
         << scaled.pixel(at);
 }
 
+// Where the mark is shown at whole pixel ratios it is drawn from the copy made at those pixels,
+// not from the large asset decoded and scaled down.
+TEST(AppBrandMarkTest, IconAtAWholeRatioIsTheCopyDrawnAtItsPixels) {
+  const QString largest = QString::fromLatin1(kBrandIconPath);
+  for (int side : {36, 42, 72, 84}) {
+    const QString sized = QString(largest).replace(QStringLiteral("-128.png"),
+                                                   QStringLiteral("-%1.png").arg(side));
+    const QImage copy(sized);
+    ASSERT_FALSE(copy.isNull()) << sized.toStdString();
+    EXPECT_EQ(copy.size(), QSize(side, side));
+  }
+  const QImage copy = QImage(QString(largest).replace(QStringLiteral("-128.png"),
+                                                      QStringLiteral("-42.png")))
+                          .convertToFormat(QImage::Format_ARGB32);
+  AppBrandMark mark(false, false);
+  QWidget* icon = mark.findChild<QWidget*>();
+  ASSERT_NE(icon, nullptr);
+  QImage painted(icon->size(), QImage::Format_ARGB32);
+  painted.fill(Qt::magenta);
+  icon->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (const QPoint at : {QPoint(21, 21), QPoint(21, 1), QPoint(3, 21), QPoint(30, 12)})
+    EXPECT_TRUE(near(painted.pixel(at), copy.pixel(at), 1))
+        << at.x() << "," << at.y() << " " << std::hex << painted.pixel(at) << " " << copy.pixel(at);
+}
+
 }  // namespace
 }  // namespace qorvel

@@ -5,7 +5,6 @@
 #include "design_system/widgets/element_text.h"
 #include "platform/images/png_image.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,14 +97,13 @@ class BrandIcon : public QWidget {
     return icon_;
   }
 
-  // The copy drawn for a square of these pixels beside the asset ("-128.png" becomes
-  // "-42.png"), or nothing when the asset is named otherwise or the copy is not there.
+  // Where the copy drawn for a square of these pixels would be, beside the asset ("-128.png"
+  // becomes "-42.png"); nothing when the asset is named otherwise. A copy that is not there
+  // reads as a null image.
   QString sizedPath(QSize pixels) const {
     static const QLatin1String kLargest("-128.png");
     if (pixels.width() != pixels.height() || !path_.endsWith(kLargest)) return {};
-    const QString sized = path_.chopped(kLargest.size()) +
-                          QStringLiteral("-%1.png").arg(pixels.width());
-    return QFile::exists(sized) ? sized : QString();
+    return path_.chopped(kLargest.size()) + QStringLiteral("-%1.png").arg(pixels.width());
   }
 
   bool compact_;

@@ -81,6 +81,15 @@ class AnnouncementWidgetsTest : public ::testing::Test {
     });
   }
 
+  // A record that locks the installed 1.0.6, with nothing to download.
+  static AppVersionInfo belowTheMinimum() {
+    return AppVersionInfo{.latestVersion = QStringLiteral("1.0.8"),
+                          .minVersion = QStringLiteral("1.0.7"),
+                          .windowsDownloadUrl = std::nullopt,
+                          .iosDownloadUrl = std::nullopt,
+                          .releaseNotes = std::nullopt};
+  }
+
   // Lets queued provider work finish.
   static void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -261,11 +270,7 @@ TEST_F(AnnouncementWidgetsTest, TheGateSaysSoWhenNothingCanOpenTheDownload) {
 }
 
 TEST_F(AnnouncementWidgetsTest, ADialogOpensOverTheGateWithoutHidingIt) {
-  record_ = AppVersionInfo{.latestVersion = QStringLiteral("1.0.8"),
-                           .minVersion = QStringLiteral("1.0.7"),
-                           .windowsDownloadUrl = std::nullopt,
-                           .iosDownloadUrl = std::nullopt,
-                           .releaseNotes = std::nullopt};
+  record_ = belowTheMinimum();
   auto container = makeContainer();
   auto* page = new QLabel(QStringLiteral("应用内容"));
   // As in the program: the gate sits inside the window's content, the dialog
@@ -295,11 +300,7 @@ TEST_F(AnnouncementWidgetsTest, ADialogOpensOverTheGateWithoutHidingIt) {
 }
 
 TEST_F(AnnouncementWidgetsTest, ADelayedGateChecksOnlyOnceItsDelayHasPassed) {
-  record_ = AppVersionInfo{.latestVersion = QStringLiteral("1.0.8"),
-                           .minVersion = QStringLiteral("1.0.7"),
-                           .windowsDownloadUrl = std::nullopt,
-                           .iosDownloadUrl = std::nullopt,
-                           .releaseNotes = std::nullopt};
+  record_ = belowTheMinimum();
   auto container = makeContainer();
   auto* app = new QLabel(QStringLiteral("应用内容"));
   ForceUpdateGate gate(*container, app, nullptr, 300ms);

@@ -34,3 +34,14 @@ macro(qorvel_strict_warnings)
     add_compile_options(-Werror)
   endif()
 endmacro()
+
+# A module the program loads at first use: data/<name> beside it, exporting only what
+# `map_file` (a version script) lists, so the loader has few symbols to bind.
+function(qorvel_add_module name map_file)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${QORVEL_DATA_DIR})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map_file})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map_file})
+endfunction()

@@ -3,26 +3,13 @@
 #include "host/log_category.h"
 #include "platform/modules/module_loader.h"
 
-#include <QCoreApplication>
-#include <QDir>
 
 namespace qorvel::host {
 namespace {
 
-using Loaded = modules::LoadedTable<HostDevicesTable>;
-
-const Loaded& loaded() {
-  // Beside the program, else the build's copy. Never unloaded: the monitor's thread and the
-  // hook's connection live in it.
-  static const Loaded module = [] {
-    Loaded m = modules::loadModuleTable<HostDevicesTable>(
-        {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/host_devices")),
-         QStringLiteral(QORVEL_HOST_DEVICES_MODULE_BUILT)},
-        kHostDevicesEntryName);
-    if (!m.table) qCWarning(lcHost).noquote() << "device module not loaded:" << m.error;
-    return m;
-  }();
-  return module;
+const modules::LoadedTable<HostDevicesTable>& loaded() {
+  return modules::programModule<HostDevicesTable>("host_devices", QORVEL_HOST_DEVICES_MODULE_BUILT,
+                                                  kHostDevicesEntryName, &lcHost);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/overlay/overlay_avatar_cache.h"
 
-#include "platform/images/image_fetch.h"
+#include "platform/network/image_fetcher.h"
+#include "platform/network/network_module.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -80,11 +80,18 @@ QImage decodeAndStore(const QByteArray& bytes, const QString& path) {
 OverlayAvatarCache::OverlayAvatarCache(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), decoded_(kMaxDecoded) {}
 
-OverlayAvatarCache::~OverlayAvatarCache() = default;
+OverlayAvatarCache::~OverlayAvatarCache() {
+  // Before the rest goes: the fetcher's going ends the fetches still running.
+  fetcher_.reset();
+}
 
-QNetworkAccessManager* OverlayAvatarCache::_network() {
-  if (!network_) network_ = new QNetworkAccessManager(this);
-  return network_;
+network::ImageFetcher* OverlayAvatarCache::_fetcher() {
+  if (!fetcherTried_) {
+    fetcherTried_ = true;
+    if (const network::NetworkModuleTable* module = network::networkModule())
+      fetcher_ = module->createImageFetcher();
+  }
+  return fetcher_.get();
 }
 
 void OverlayAvatarCache::_ensureFolder() {
@@ -175,8 +182,9 @@ QCoro::Task<QImage> OverlayAvatarCache::_fetchAndDecode(QString url) {
     QImage stored = co_await QtConcurrent::run(&decodeStoredFile, path);
     if (!stored.isNull() || !self) co_return stored;
   }
-  const QByteArray bytes =
-      co_await images::fetchImageBytes(_network(), QUrl(url), kMaxFileBytes, kTransferTimeoutMs);
+  network::ImageFetcher* fetcher = _fetcher();
+  if (!fetcher) co_return QImage();
+  const QByteArray bytes = co_await fetcher->fetch(QUrl(url), kMaxFileBytes, kTransferTimeoutMs);
   if (!self || bytes.isEmpty()) co_return QImage();
   co_return co_await QtConcurrent::run(&decodeAndStore, bytes, path);
 }

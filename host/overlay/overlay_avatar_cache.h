@@ -10,7 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-class QNetworkAccessManager;
+#include <memory>
+
+namespace qorvel::network {
+class ImageFetcher;
+}
 
 namespace qorvel::host {
 
@@ -59,10 +63,11 @@ class OverlayAvatarCache : public QObject {
  private:
   QCoro::Task<QImage> _fetchAndDecode(QString url);
   // Made at the first fetch: the overlay is built at start, pictures come only in a voice room.
-  QNetworkAccessManager* _network();
+  network::ImageFetcher* _fetcher();
   void _ensureFolder();
 
-  QNetworkAccessManager* network_ = nullptr;
+  std::unique_ptr<network::ImageFetcher> fetcher_;
+  bool fetcherTried_ = false;
   bool folderEnsured_ = false;
   QString folder_;
   QCache<QString, QImage> decoded_;

@@ -1,5 +1,7 @@
 #include "platform/modules/module_loader.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
 
 namespace qorvel::modules {
@@ -19,6 +21,12 @@ LoadedEntry loadModuleEntry(const QStringList& candidates, const char* entryName
   }
   if (candidates.isEmpty()) errors << QStringLiteral("no place to look");
   return {nullptr, errors.join(QStringLiteral("; "))};
+}
+
+QStringList programModuleCandidates(const char* name, const char* builtPath) {
+  return {QDir(QCoreApplication::applicationDirPath())
+              .filePath(QStringLiteral("data/") + QString::fromUtf8(name)),
+          QString::fromUtf8(builtPath)};
 }
 
 }  // namespace qorvel::modules

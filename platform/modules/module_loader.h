@@ -2,6 +2,7 @@
 
 // Parts of the program that pull in heavy libraries live in modules loaded at first use.
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,24 @@ LoadedTable<Table> loadModuleTable(const QStringList& candidates, const char* en
   const Table* table = reinterpret_cast<const Table* (*)()>(loaded.entry)();
   if (!table) return {nullptr, QStringLiteral("%1 gave no table").arg(QLatin1String(entryName))};
   return {table, {}};
+}
+
+// Where the program's module `name` may be: data/<name> beside the program, else the build's
+// copy at `builtPath` (tests and benchmarks run from the build).
+QStringList programModuleCandidates(const char* name, const char* builtPath);
+
+// The table of the program's module `name`, loaded at the first call and kept for the process:
+// objects made by its code and their code live until exit. A failure is logged once.
+template <class Table>
+const LoadedTable<Table>& programModule(const char* name, const char* builtPath,
+                                        const char* entryName,
+                                        const QLoggingCategory& (*category)()) {
+  static const LoadedTable<Table> module = [&] {
+    LoadedTable<Table> m = loadModuleTable<Table>(programModuleCandidates(name, builtPath), entryName);
+    if (!m.table) qCWarning(category).noquote() << name << "module not loaded:" << m.error;
+    return m;
+  }();
+  return module;
 }
 
 }  // namespace qorvel::modules

@@ -1,11 +1,9 @@
 #include "platform/pusher/channel_authorizer.h"
 #include "platform/json/bounded_json.h"
 
+#include "platform/network/http_client.h"
+#include "platform/network/network_module.h"
 #include "platform/pusher/pusher_frame.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace qorvel::pusher {
 
@@ -20,56 +18,72 @@ PusherError authFailure(const QString& channel, QString message, std::optional<i
   return error;
 }
 
+QCoro::Task<void> runAuthorization(std::shared_ptr<const bool> alive, network::HttpClient* http,
+                                   network::HttpRequest request, QString channelName,
+                                   ChannelAuthorizer::Done done) {
+  const network::HttpResult reply = co_await http->exchange(std::move(request));
+  if (!*alive) co_return;
+  if (reply.failure != network::HttpFailure::none || !reply.status) {
+    done(std::nullopt,
+         authFailure(channelName, QStringLiteral("channel authorisation failed: ") + reply.errorString,
+                     reply.status));
+    co_return;
+  }
+  const Json body = boundedjson::parse<Json>(reply.body.toStdString());
+  const auto auth = body.is_object() ? body.find("auth") : body.end();
+  if (!body.is_object() || auth == body.end() || !auth->is_string() ||
+      auth->get_ref<const std::string&>().empty()) {
+    done(std::nullopt, authFailure(channelName,
+                                   QStringLiteral("channel authorisation gave no signature"),
+                                   reply.status));
+    co_return;
+  }
+  ChannelAuth result;
+  result.auth = QString::fromStdString(auth->get<std::string>());
+  if (const auto data = body.find("channel_data"); data != body.end() && data->is_string()) {
+    result.channelData = QString::fromStdString(data->get<std::string>());
+  }
+  done(std::move(result), std::nullopt);
+}
+
 }  // namespace
 
 ChannelAuthorizer::ChannelAuthorizer(AuthOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {}
+    : QObject(parent), options_(std::move(options)) {}
+
+ChannelAuthorizer::~ChannelAuthorizer() {
+  // The client's going ends its exchanges as cancelled; `done` never runs for them.
+  *alive_ = false;
+  http_.reset();
+}
 
 void ChannelAuthorizer::authorize(const QString& socketId, const QString& channelName, Done done) {
-  QNetworkRequest request(options_.endpoint);
-  request.setHeader(QNetworkRequest::ContentTypeHeader,
-                    QByteArrayLiteral("application/x-www-form-urlencoded"));
-  request.setRawHeader("Accept", "application/json");
-  if (!options_.bearerToken.isEmpty()) {
-    request.setRawHeader("Authorization", "Bearer " + options_.bearerToken.toUtf8());
+  if (!http_) {
+    if (const network::NetworkModuleTable* module = network::networkModule()) {
+      http_ = module->createHttpClient();
+    } else {
+      done(std::nullopt, authFailure(channelName,
+                                     QStringLiteral("channel authorisation failed: no network: ") +
+                                         network::networkModuleError(),
+                                     std::nullopt));
+      return;
+    }
+    // One limit for the whole exchange, as the endpoint answers at once.
+    http_->setTimeouts(options_.timeout, options_.timeout);
   }
-  // The bearer token must never follow a redirect to another host.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::SameOriginRedirectPolicy);
-  request.setTransferTimeout(int(options_.timeout.count()));
-
-  const QByteArray body = "socket_id=" + QUrl::toPercentEncoding(socketId) +
-                          "&channel_name=" + QUrl::toPercentEncoding(channelName);
-
-  QNetworkReply* reply = network_->post(request, body);
-  connect(reply, &QNetworkReply::finished, this, [reply, channelName, done = std::move(done)] {
-    reply->deleteLater();
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const std::optional<int> status =
-        statusAttr.isValid() ? std::optional<int>(statusAttr.toInt()) : std::nullopt;
-    if (reply->error() != QNetworkReply::NoError) {
-      done(std::nullopt,
-           authFailure(channelName,
-                       QStringLiteral("channel authorisation failed: ") + reply->errorString(),
-                       status));
-      return;
-    }
-    const Json body = boundedjson::parse<Json>(reply->readAll().toStdString());
-    const auto auth = body.is_object() ? body.find("auth") : body.end();
-    if (!body.is_object() || auth == body.end() || !auth->is_string() ||
-        auth->get_ref<const std::string&>().empty()) {
-      done(std::nullopt,
-           authFailure(channelName, QStringLiteral("channel authorisation gave no signature"),
-                       status));
-      return;
-    }
-    ChannelAuth result;
-    result.auth = QString::fromStdString(auth->get<std::string>());
-    if (const auto data = body.find("channel_data"); data != body.end() && data->is_string()) {
-      result.channelData = QString::fromStdString(data->get<std::string>());
-    }
-    done(std::move(result), std::nullopt);
-  });
+  network::HttpRequest request;
+  request.verb = "POST";
+  request.url = options_.endpoint;
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                     {"Accept", "application/json"}};
+  // The client follows redirects only within the endpoint's origin, so the token never goes
+  // to another host.
+  if (!options_.bearerToken.isEmpty())
+    request.headers.emplaceBack("Authorization", "Bearer " + options_.bearerToken.toUtf8());
+  request.body = "socket_id=" + QUrl::toPercentEncoding(socketId) +
+                 "&channel_name=" + QUrl::toPercentEncoding(channelName);
+  runAuthorization(alive_, http_.get(), std::move(request), channelName,
+                   std::move(done));
 }
 
 }  // namespace qorvel::pusher

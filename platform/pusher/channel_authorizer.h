@@ -8,9 +8,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace qorvel::network {
+class HttpClient;
+}
 
 namespace qorvel::pusher {
 
@@ -36,13 +39,15 @@ class ChannelAuthorizer : public QObject {
   using Done = std::function<void(std::optional<ChannelAuth>, std::optional<PusherError>)>;
 
   explicit ChannelAuthorizer(AuthOptions options, QObject* parent = nullptr);
+  ~ChannelAuthorizer() override;
 
   // `done` runs once on this object's thread, never after this object is gone.
   void authorize(const QString& socketId, const QString& channelName, Done done);
 
  private:
   AuthOptions options_;
-  QNetworkAccessManager* network_;
+  std::unique_ptr<network::HttpClient> http_;  // made at the first request
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qorvel::pusher

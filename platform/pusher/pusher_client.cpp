@@ -2,10 +2,11 @@
 #include "platform/json/bounded_json.h"
 
 #include "platform/pusher/close_codes.h"
+#include "platform/network/network_module.h"
+#include "platform/network/socket_link.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <climits>
@@ -142,25 +143,22 @@ bool PusherClient::isSubscribed(const QString& channel) const {
 void PusherClient::openSocket() {
   releaseSocket();
   lastErrorCode_.reset();
-  auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+  const network::NetworkModuleTable* module = network::networkModule();
+  if (!module) {
+    setState(State::connecting);
+    dropSocket(failure(PusherError::Kind::transport,
+                       QStringLiteral("no network: ") + network::networkModuleError()),
+               options_.reconnectDelay);
+    return;
+  }
+  network::SocketLink* socket = module->createSocketLink(this);
   socket_ = socket;
-  // Far above any real frame, far below Qt's 2 GiB default.
-  socket->setMaxAllowedIncomingMessageSize(boundedjson::kMaxBytes);
-  socket->setMaxAllowedIncomingFrameSize(boundedjson::kMaxBytes);
-  QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                   [this, socket](const QString& message) { onTextMessage(socket, message); });
-  QObject::connect(socket, &QWebSocket::disconnected, this,
-                   [this, socket] { onSocketGone(socket); });
-  // An error may come just before "disconnected" with the close code; let that go first.
-  QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
-                   [this, guard = QPointer<QWebSocket>(socket)](QAbstractSocket::SocketError) {
-                     QTimer::singleShot(0, this, [this, guard] {
-                       if (guard) onSocketGone(guard);
-                     });
-                   });
   setState(State::connecting);
   handshakeTimer_.start(options_.handshakeTimeout);
-  socket->open(options_.url);
+  // Far above any real frame, far below Qt's 2 GiB default.
+  socket->open(options_.url, boundedjson::kMaxBytes,
+               {[this, socket](const QString& message) { onTextMessage(socket, message); },
+                [this, socket] { onSocketGone(socket); }});
 }
 
 void PusherClient::setState(State state) {
@@ -174,7 +172,7 @@ void PusherClient::noteActivity() {
   if (state_ == State::connected) activityTimer_.start(activityTimeout_);
 }
 
-void PusherClient::onTextMessage(QWebSocket* socket, const QString& message) {
+void PusherClient::onTextMessage(network::SocketLink* socket, const QString& message) {
   if (socket != socket_) return;
   noteActivity();
   // The frame's storage is taken over from the previous frame and handed on to the next;
@@ -305,11 +303,11 @@ void PusherClient::sendSubscribe(const QString& channel, const ChannelAuth* auth
 }
 
 void PusherClient::send(const QString& event, const Json& data) {
-  if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-  socket_->sendTextMessage(encodeFrame(event, data));
+  if (!socket_ || !socket_->isConnected()) return;
+  socket_->sendText(encodeFrame(event, data));
 }
 
-void PusherClient::onSocketGone(QWebSocket* socket) {
+void PusherClient::onSocketGone(network::SocketLink* socket) {
   if (socket != socket_) return;  // a socket already handled or replaced
   int code = socket->closeCode();
   if (!isPusherCode(code) && lastErrorCode_ && isPusherCode(*lastErrorCode_)) {
@@ -361,15 +359,10 @@ void PusherClient::releaseSocket() {
   activityTimer_.stop();
   pongTimer_.stop();
   handshakeTimer_.stop();
-  QWebSocket* socket = socket_;
+  network::SocketLink* socket = socket_;
   socket_ = nullptr;
   if (!socket) return;
-  socket->disconnect(this);
-  if (socket->state() == QAbstractSocket::ConnectedState) {
-    socket->close(QWebSocketProtocol::CloseCodeNormal);
-  } else {
-    socket->abort();
-  }
+  socket->shut();
   socket->deleteLater();
 }
 

@@ -14,7 +14,9 @@
 #include <map>
 #include <optional>
 
-class QWebSocket;
+namespace qorvel::network {
+class SocketLink;
+}
 
 namespace qorvel::pusher {
 
@@ -87,8 +89,8 @@ class PusherClient : public QObject {
 
   void openSocket();
   void setState(State state);
-  void onTextMessage(QWebSocket* socket, const QString& text);
-  void onSocketGone(QWebSocket* socket);
+  void onTextMessage(network::SocketLink* socket, const QString& text);
+  void onSocketGone(network::SocketLink* socket);
   void onEstablished(const Json& data);
   void onChannelFrame(const Frame& frame);
   void requestSubscription(const QString& channel);
@@ -101,7 +103,7 @@ class PusherClient : public QObject {
 
   PusherOptions options_;
   ChannelAuthorizer* authorizer_;
-  QPointer<QWebSocket> socket_;
+  QPointer<network::SocketLink> socket_;
   State state_ = State::disconnected;
   QString socketId_;
   std::chrono::milliseconds activityTimeout_;

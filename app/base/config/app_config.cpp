@@ -1,17 +1,31 @@
 #include "base/config/app_config.h"
 #include "base/logging/log_categories.h"
 
-#include <QHostAddress>
 #include <QUrl>
 
 namespace qorvel {
 
 namespace {
 
+// Four decimal parts of at most 255, the first 127: QUrl writes every IPv4 address a host may
+// be given as (also "127.1" or "0x7f.1") in this form.
+bool isLoopbackIpv4(QStringView host) {
+  const QList<QStringView> parts = host.split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  for (const QStringView part : parts) {
+    bool ok = false;
+    if (part.isEmpty() || part.size() > 3 || part.toUInt(&ok) > 255 || !ok) return false;
+  }
+  return parts.first().toUInt() == 127;
+}
+
+// `host` as QUrl gives it: lower case, IPv6 without brackets and in its shortest form.
 bool isLoopbackHost(const QString& host) {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  if (host == QLatin1String("::1")) return true;
+  if (host.startsWith(QLatin1String("::ffff:"), Qt::CaseInsensitive))
+    return isLoopbackIpv4(QStringView(host).mid(7));
+  return isLoopbackIpv4(host);
 }
 
 struct OverrideRule {

@@ -3,14 +3,11 @@
 
 #include "base/async/detached.h"
 #include "base/errors/errors.h"
+#include "base/logging/log_categories.h"
 #include "core/api/api_error_text.h"
-#include "core/api/one_shot_body.h"
+#include "platform/network/http_client.h"
+#include "platform/network/network_module.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -18,28 +15,16 @@ namespace qorvel {
 
 namespace {
 
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
-
 TransportFailure noReplyFailure(TransportFailure::Kind kind) {
   return TransportFailure(kind, std::nullopt, ApiException(kRequestFailedText));
 }
 
-TransportFailure::Kind failureKind(QNetworkReply::NetworkError error, bool timedOut,
-                                   bool hasStatus) {
-  if (timedOut) return TransportFailure::Kind::timeout;
-  if (error == QNetworkReply::OperationCanceledError) return TransportFailure::Kind::cancelled;
+TransportFailure::Kind failureKind(network::HttpFailure failure, bool hasStatus) {
+  using network::HttpFailure;
+  if (failure == HttpFailure::timeout) return TransportFailure::Kind::timeout;
+  if (failure == HttpFailure::cancelled) return TransportFailure::Kind::cancelled;
   if (hasStatus) return TransportFailure::Kind::badStatus;
-  if (error == QNetworkReply::TimeoutError) return TransportFailure::Kind::timeout;
-  if (error >= QNetworkReply::ConnectionRefusedError &&
-      error < QNetworkReply::OperationCanceledError)
-    return TransportFailure::Kind::connection;
-  if (error == QNetworkReply::TemporaryNetworkFailureError ||
-      error == QNetworkReply::NetworkSessionFailedError ||
-      (error >= QNetworkReply::ProxyConnectionRefusedError &&
-       error <= QNetworkReply::ProxyTimeoutError))
-    return TransportFailure::Kind::connection;
+  if (failure == HttpFailure::connection) return TransportFailure::Kind::connection;
   return TransportFailure::Kind::other;
 }
 
@@ -73,19 +58,6 @@ QByteArray imageContentType(const QString& fileName) {
   return "application/octet-stream";
 }
 
-// Sends a request with a body exactly once: a connection lost before the reply
-// is reported as a failure, never silently sent again.
-QNetworkReply* sendOnce(QNetworkAccessManager& manager, QNetworkRequest request, const char* verb,
-                        QByteArray body) {
-  request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-  // Without this Qt keeps its own copy of the body to send again.
-  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-  auto* once = new OneShotBody(std::move(body));
-  QNetworkReply* reply = manager.sendCustomRequest(request, verb, once);
-  once->setParent(reply);
-  return reply;
-}
-
 }  // namespace
 
 QString pathSegment(const QString& id) {
@@ -97,26 +69,47 @@ QString pathSegment(const QString& id) {
 ApiHttp::ApiHttp(QString baseUrl, TokenGetter tokenGetter, BanHandler onBanned)
     : baseUrl_(std::move(baseUrl)),
       tokenGetter_(std::move(tokenGetter)),
-      onBanned_(std::move(onBanned)),
-      manager_(std::make_unique<QNetworkAccessManager>()),
-      uploads_(std::make_unique<QNetworkAccessManager>()) {
+      onBanned_(std::move(onBanned)) {
   while (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
-  // Redirects are followed only within the API's own origin, so the bearer
-  // token never travels to another host.
-  manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-  uploads_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 ApiHttp::~ApiHttp() {
-  // Deleting a manager deletes its replies without a finish, which would leave
-  // their callers waiting for good: they end as cancelled instead.
+  // The pools' going ends their requests as cancelled, so no caller waits for good; while
+  // the rest of this object still stands.
   closing_ = true;
-  for (QNetworkAccessManager* manager : {manager_.get(), uploads_.get()})
-    for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>()) reply->abort();
+  calls_.reset();
+  uploads_.reset();
 }
 
-QNetworkRequest ApiHttp::makeRequest(const QString& path, const QueryItems& query,
-                                     const std::optional<QString>& token) const {
+void ApiHttp::setConnectTimeout(std::chrono::milliseconds timeout) {
+  connectTimeout_ = timeout;
+  applyTimeouts();
+}
+
+void ApiHttp::setIdleTimeout(std::chrono::milliseconds timeout) {
+  idleTimeout_ = timeout;
+  applyTimeouts();
+}
+
+void ApiHttp::applyTimeouts() {
+  for (network::HttpClient* pool : {calls_.get(), uploads_.get()})
+    if (pool) pool->setTimeouts(connectTimeout_, idleTimeout_);
+}
+
+network::HttpClient* ApiHttp::client(std::unique_ptr<network::HttpClient>& pool) {
+  if (!pool) {
+    const network::NetworkModuleTable* module = network::networkModule();
+    if (!module) return nullptr;
+    // The client follows redirects only within the API's own origin, so the bearer token
+    // never travels to another host.
+    pool = module->createHttpClient();
+    pool->setTimeouts(connectTimeout_, idleTimeout_);
+  }
+  return pool.get();
+}
+
+network::HttpRequest ApiHttp::makeRequest(const QString& path, const QueryItems& query,
+                                          const std::optional<QString>& token) const {
   // Joined as text: resolving "/me" against the base would drop "/api/v1".
   QByteArray address = (baseUrl_ + path).toUtf8();
   if (!query.isEmpty()) {
@@ -127,10 +120,11 @@ QNetworkRequest ApiHttp::makeRequest(const QString& path, const QueryItems& quer
     }
     address += '?' + text;
   }
-  QNetworkRequest request(QUrl::fromEncoded(address, QUrl::StrictMode));
-  request.setRawHeader("Accept", "application/json");
+  network::HttpRequest request;
+  request.url = QUrl::fromEncoded(address, QUrl::StrictMode);
+  request.headers.emplaceBack("Accept", "application/json");
   if (token && !token->isEmpty())
-    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    request.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
   return request;
 }
 
@@ -138,26 +132,23 @@ QCoro::Task<ApiReply> ApiHttp::send(const char* verb, QString path, std::optiona
                                     QueryItems query) {
   if (closing_) throw noReplyFailure(TransportFailure::Kind::cancelled);
   const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
-  QNetworkRequest request = makeRequest(path, query, token);
-  QByteArray payload;
+  network::HttpRequest request = makeRequest(path, query, token);
+  request.verb = verb;
   if (body) {
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    payload = QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace));
+    request.headers.emplaceBack("Content-Type", "application/json");
+    request.body =
+        QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace));
+  } else if (qstrcmp(verb, "GET") != 0) {
+    request.body = QByteArray();
   }
-  QNetworkReply* reply = nullptr;
-  if (qstrcmp(verb, "GET") == 0 && !body) {
-    reply = manager_->get(request);
-  } else {
-    reply = sendOnce(*manager_, request, verb, std::move(payload));
-  }
-  co_return co_await finish(reply, token);
+  co_return co_await exchange(calls_, std::move(request), token);
 }
 
 QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, QString fileField,
                                         QString fileName, QByteArray bytes) {
   if (closing_) throw noReplyFailure(TransportFailure::Kind::cancelled);
   const std::optional<QString> token = tokenGetter_ ? tokenGetter_() : std::nullopt;
-  QNetworkRequest request = makeRequest(path, {}, token);
+  network::HttpRequest request = makeRequest(path, {}, token);
   // Written out here rather than by QHttpMultiPart, whose body Qt would send
   // again by itself after a dropped connection.
   const QByteArray boundary = "qorvel-" + QUuid::createUuid().toByteArray(QUuid::Id128);
@@ -176,65 +167,28 @@ QCoro::Task<ApiReply> ApiHttp::sendForm(QString path, QList<FormField> fields, Q
                  .toUtf8(),
              imageContentType(fileName), bytes);
   body += "--" + boundary + "--\r\n";
-  request.setHeader(QNetworkRequest::ContentTypeHeader,
-                    QByteArray("multipart/form-data; boundary=\"" + boundary + "\""));
-  QNetworkReply* reply = sendOnce(*uploads_, std::move(request), "POST", std::move(body));
-  co_return co_await finish(reply, token);
+  request.verb = "POST";
+  request.headers.emplaceBack("Content-Type", "multipart/form-data; boundary=\"" + boundary + "\"");
+  request.body = std::move(body);
+  co_return co_await exchange(uploads_, std::move(request), token);
 }
 
-QCoro::Task<ApiReply> ApiHttp::finish(QNetworkReply* rawReply, std::optional<QString> token) {
-  const std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
-
-  // The connect time-out runs from when a socket starts connecting until the
-  // connection carries data either way. The idle time-out runs from then on and
-  // starts again with every sign of progress; a request still queued for a
-  // connection has neither.
-  bool timedOut = false;
-  const auto expire = [&timedOut, rawReply] {
-    timedOut = true;
-    rawReply->abort();
-  };
-  QTimer connectTimer;
-  connectTimer.setSingleShot(true);
-  connectTimer.setInterval(connectTimeout_);
-  QObject::connect(&connectTimer, &QTimer::timeout, rawReply, expire);
-  QTimer idleTimer;
-  idleTimer.setSingleShot(true);
-  idleTimer.setInterval(idleTimeout_);
-  QObject::connect(&idleTimer, &QTimer::timeout, rawReply, expire);
-  const auto progressed = [&connectTimer, &idleTimer] {
-    connectTimer.stop();
-    idleTimer.start();
-  };
-  QObject::connect(rawReply, &QNetworkReply::socketStartedConnecting, &connectTimer, [&] {
-    idleTimer.stop();
-    connectTimer.start();
-  });
-  for (auto signal : {&QNetworkReply::requestSent, &QNetworkReply::encrypted,
-                      &QNetworkReply::metaDataChanged})
-    QObject::connect(rawReply, signal, &idleTimer, progressed);
-  QObject::connect(rawReply, &QNetworkReply::redirected, &idleTimer, progressed);
-  QObject::connect(rawReply, &QIODevice::readyRead, &idleTimer, progressed);
-  QObject::connect(rawReply, &QNetworkReply::downloadProgress, &idleTimer, progressed);
-  QObject::connect(rawReply, &QNetworkReply::uploadProgress, &idleTimer,
-                   [progressed](qint64 sent, qint64) {
-                     if (sent > 0) progressed();
-                   });
-
-  if (!rawReply->isFinished()) co_await rawReply;
-  connectTimer.stop();
-  idleTimer.stop();
-
-  const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const bool hasStatus = statusAttribute.isValid() && !timedOut;
-  const int status = hasStatus ? statusAttribute.toInt() : 0;
-  const QByteArray bytes = hasStatus ? rawReply->readAll() : QByteArray();
-  const Json body = parseBody(bytes);
-  const QNetworkReply::NetworkError error = rawReply->error();
-  if (error == QNetworkReply::NoError && status >= 200 && status <= 299) {
+QCoro::Task<ApiReply> ApiHttp::exchange(std::unique_ptr<network::HttpClient>& pool,
+                                        network::HttpRequest request,
+                                        std::optional<QString> token) {
+  network::HttpClient* http = client(pool);
+  if (!http) {
+    qCWarning(lcApi).noquote() << "no network:" << network::networkModuleError();
+    throw noReplyFailure(TransportFailure::Kind::other);
+  }
+  const network::HttpResult reply = co_await http->exchange(std::move(request));
+  const bool hasStatus = reply.status.has_value();
+  const int status = reply.status.value_or(0);
+  const Json body = parseBody(reply.body);
+  if (reply.failure == network::HttpFailure::none && status >= 200 && status <= 299) {
     // A success whose body can't be read (not JSON, nested too deep, too large) is no
     // success: its record would be read as a blank one.
-    if (body.is_null() && !bytes.trimmed().isEmpty() && bytes.trimmed() != "null")
+    if (body.is_null() && !reply.body.trimmed().isEmpty() && reply.body.trimmed() != "null")
       throw TransportFailure(TransportFailure::Kind::other, status,
                              ApiException(kRequestFailedText));
     co_return ApiReply{status, body};
@@ -245,7 +199,7 @@ QCoro::Task<ApiReply> ApiHttp::finish(QNetworkReply* rawReply, std::optional<QSt
   if (hasStatus && status == 403 && message.contains(QStringLiteral("封禁")) && onBanned_) {
     guarded([&] { onBanned_(message); }, "api.onBanned");
   }
-  throw TransportFailure(failureKind(error, timedOut, hasStatus),
+  throw TransportFailure(failureKind(reply.failure, hasStatus),
                          hasStatus ? std::optional<int>(status) : std::nullopt,
                          ApiException(message));
 }

@@ -13,9 +13,10 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+namespace qorvel::network {
+class HttpClient;
+struct HttpRequest;
+}  // namespace qorvel::network
 
 namespace qorvel {
 
@@ -48,7 +49,8 @@ QString pathSegment(const QString& id);
 // connection carries nothing either way for the idle time-out (a slow but
 // moving transfer goes on). Waiting in the queue is not idling. Uploads, the
 // only long transfers, go through a connection pool of their own, so they never
-// keep the short calls waiting.
+// keep the short calls waiting. Both pools come from the network module, loaded
+// at the first request.
 class ApiHttp {
  public:
   using TokenGetter = std::function<std::optional<QString>()>;
@@ -73,22 +75,25 @@ class ApiHttp {
                                  QString fileName, QByteArray bytes);
 
   // Tests shorten them.
-  void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
-  void setIdleTimeout(std::chrono::milliseconds timeout) { idleTimeout_ = timeout; }
+  void setConnectTimeout(std::chrono::milliseconds timeout);
+  void setIdleTimeout(std::chrono::milliseconds timeout);
   const QString& baseUrl() const { return baseUrl_; }
 
  private:
-  QNetworkRequest makeRequest(const QString& path, const QueryItems& query,
-                              const std::optional<QString>& token) const;
-  QCoro::Task<ApiReply> finish(QNetworkReply* reply, std::optional<QString> token);
+  network::HttpRequest makeRequest(const QString& path, const QueryItems& query,
+                                   const std::optional<QString>& token) const;
+  network::HttpClient* client(std::unique_ptr<network::HttpClient>& pool);
+  void applyTimeouts();
+  QCoro::Task<ApiReply> exchange(std::unique_ptr<network::HttpClient>& pool,
+                                 network::HttpRequest request, std::optional<QString> token);
 
   QString baseUrl_;
   TokenGetter tokenGetter_;
   BanHandler onBanned_;
   std::chrono::milliseconds connectTimeout_ = kConnectTimeout;
   std::chrono::milliseconds idleTimeout_ = kIdleTimeout;
-  std::unique_ptr<QNetworkAccessManager> manager_;
-  std::unique_ptr<QNetworkAccessManager> uploads_;
+  std::unique_ptr<network::HttpClient> calls_;
+  std::unique_ptr<network::HttpClient> uploads_;
   bool closing_ = false;
 };
 

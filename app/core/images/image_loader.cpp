@@ -4,11 +4,11 @@
 #include "core/images/image_limits.h"
 #include "core/images/image_work_pool.h"
 #include "platform/images/image_fetch.h"
+#include "platform/network/image_fetcher.h"
+#include "platform/network/network_module.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -81,15 +81,13 @@ class SettledWait {
 
 ImageLoader::ImageLoader(qsizetype cacheBytes, QObject* parent)
     : QObject(parent),
-      network_(new QNetworkAccessManager(this)),
       maxDownloadBytes_(kMaxSourceFileBytes),
       cache_(cacheBytes) {}
 
 ImageLoader::~ImageLoader() {
-  // Deleting the manager would delete its replies without a finish, leaving their
-  // loads (and whoever waits for the same picture) suspended for good: they end
-  // here with no picture instead.
-  for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>()) reply->abort();
+  // Before the cache goes: the fetcher's going ends the fetches still running with no
+  // picture, so no load (nor whoever waits for the same picture) stays suspended for good.
+  fetcher_.reset();
 }
 
 ImageLoader* ImageLoader::shared() {
@@ -144,8 +142,13 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
 }
 
 QCoro::Task<QByteArray> ImageLoader::fetch(QUrl url) {
-  co_return co_await images::fetchImageBytes(network_, std::move(url), maxDownloadBytes_,
-                                             kTransferTimeoutMs);
+  if (!fetcherTried_) {
+    fetcherTried_ = true;
+    if (const network::NetworkModuleTable* module = network::networkModule())
+      fetcher_ = module->createImageFetcher();
+  }
+  if (!fetcher_) co_return QByteArray();
+  co_return co_await fetcher_->fetch(std::move(url), maxDownloadBytes_, kTransferTimeoutMs);
 }
 
 }  // namespace qorvel

@@ -8,7 +8,11 @@
 #include <QSize>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <memory>
+
+namespace qorvel::network {
+class ImageFetcher;
+}
 
 namespace qorvel {
 
@@ -17,7 +21,7 @@ namespace qorvel {
 enum class ImageFit { cover, contain };
 
 // The one loader of remote pictures (avatars, community and message images).
-// It has its own network access manager that never carries the API token, fetches
+// It has its own fetcher (made at the first fetch) that never carries the API token, fetches
 // only http and https addresses (redirects included), decodes on worker threads at
 // the size shown and keeps the results in a bounded in-memory cache. A download
 // larger than a picture file may be (the size the image rules allow a source file)
@@ -52,7 +56,8 @@ class ImageLoader : public QObject {
  private:
   QCoro::Task<QByteArray> fetch(QUrl url);
 
-  QNetworkAccessManager* network_;
+  std::unique_ptr<network::ImageFetcher> fetcher_;
+  bool fetcherTried_ = false;
   qint64 maxDownloadBytes_;
   QCache<QString, QImage> cache_;
   QSet<QString> pending_;

@@ -1,7 +1,7 @@
 #include "tests/platform/pusher/pusher_test_rig.h"
 #include "tests/support/fake_http_server.h"
 
-#include <QNetworkAccessManager>
+#include <QTest>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -101,15 +101,13 @@ TEST_F(PrivateChannelTest, SubscriptionErrorFromTheServerIsReported) {
 }
 
 TEST_F(PrivateChannelTest, LateSignatureForAnUnsubscribedChannelIsNotUsed) {
-  http.on("POST", "/broadcasting/auth",
-          ScriptedReply::json({{"auth", "key:abc"}}).withDelay(std::chrono::milliseconds(100)));
-  auto* network = client->findChild<QNetworkAccessManager*>();
-  ASSERT_NE(network, nullptr);
-  QSignalSpy answered(network, &QNetworkAccessManager::finished);
+  http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:abc"}}).held());
   client->subscribe("private-x");
   ASSERT_TRUE(http.waitForRequests(1));
   client->unsubscribe("private-x");
-  ASSERT_TRUE(answered.wait(5000));
+  http.releaseHeld();
+  // The signature comes after the unsubscription; the client has a moment to take it in.
+  QTest::qWait(200);
   subscribeMarker();
   EXPECT_EQ(server.framesNamed("pusher:subscribe").size(), 1);  // the marker's only
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
-namespace qorvel {
+namespace qorvel::network {
 
 // A request body that can be read only once. Qt's HTTP layer sends a request
 // again by itself when its connection drops before the reply; for a request
@@ -28,4 +28,4 @@ class OneShotBody : public QIODevice {
   qint64 read_ = 0;
 };
 
-}  // namespace qorvel
+}  // namespace qorvel::network

@@ -1,9 +1,9 @@
-#include "core/api/one_shot_body.h"
+#include "platform/network_qt/one_shot_body.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace qorvel {
+namespace qorvel::network {
 
 OneShotBody::OneShotBody(QByteArray bytes, QObject* parent)
     : QIODevice(parent), bytes_(std::move(bytes)) {
@@ -22,4 +22,4 @@ qint64 OneShotBody::readData(char* data, qint64 maxSize) {
   return count;
 }
 
-}  // namespace qorvel
+}  // namespace qorvel::network

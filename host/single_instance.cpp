@@ -1,15 +1,10 @@
 #include "host/single_instance.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "host/os/local_line_server.h"
+
 #include <QLockFile>
 
 namespace qorvel::host {
-namespace {
-
-constexpr qint64 kMaxRequestBytes = 64;
-
-}  // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent), name_(std::move(serverName)) {}
@@ -34,15 +29,16 @@ SingleInstance::Claim SingleInstance::claim() {
     return Claim::Failed;
   }
   // Holding the lock, any socket file there is a crashed run's.
-  QLocalServer::removeServer(name_);
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  LocalLineServer::removeStale(name_);
+  server_ = new LocalLineServer(this);
   if (!server_->listen(name_)) {
     error_ = QStringLiteral("cannot listen on %1: %2").arg(name_, server_->errorString());
     release();
     return Claim::Failed;
   }
-  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::_acceptRequests);
+  connect(server_, &LocalLineServer::lineReceived, this, [this](const QByteArray& request) {
+    if (request == kShowRequest) emit showRequested();
+  });
   return Claim::First;
 }
 
@@ -57,30 +53,7 @@ void SingleInstance::release() {
 
 void SingleInstance::_askToShow() {
   // The first instance may still be starting and not listen yet: then nobody is asked.
-  QLocalSocket socket;
-  socket.connectToServer(name_);
-  if (!socket.waitForConnected(kRequestTimeoutMs)) return;
-  socket.write(kShowRequest);
-  socket.waitForBytesWritten(kRequestTimeoutMs);
-  socket.disconnectFromServer();
-}
-
-void SingleInstance::_acceptRequests() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequestBytes) {
-          socket->abort();
-          socket->deleteLater();
-        }
-        return;
-      }
-      const QByteArray request = socket->readLine(kMaxRequestBytes + 1);
-      socket->disconnectFromServer();
-      if (request == kShowRequest) emit showRequested();
-    });
-  }
+  sendLocalLine(name_, kShowRequest, kRequestTimeoutMs);
 }
 
 }  // namespace qorvel::host

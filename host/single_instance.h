@@ -5,10 +5,11 @@
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
 
 namespace qorvel::host {
+
+class LocalLineServer;
 
 // One running program per user session. The first start holds a lock file and listens on a
 // local server of the same name; a later start finds the lock held, asks that server to show
@@ -42,11 +43,10 @@ class SingleInstance : public QObject {
 
  private:
   void _askToShow();
-  void _acceptRequests();
 
   QString name_;
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer* server_ = nullptr;
+  LocalLineServer* server_ = nullptr;
   QString error_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -155,6 +156,38 @@ TEST_F(SingleInstanceTest, OnlyAShowRequestShowsTheWindow) {
   // The server still answers.
   EXPECT_EQ(SingleInstance(name_).claim(), Claim::Second);
   EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 5000));
+}
+
+TEST_F(SingleInstanceTest, AnEarlierBuildsStartIsHeard) {
+  SingleInstance first(name_);
+  ASSERT_EQ(first.claim(), Claim::First) << first.errorString().toStdString();
+  QSignalSpy shown(&first, &SingleInstance::showRequested);
+  // Such a start asks through Qt's local socket.
+  QLocalSocket earlier;
+  earlier.connectToServer(name_);
+  ASSERT_TRUE(earlier.waitForConnected(2000));
+  earlier.write(SingleInstance::kShowRequest);
+  earlier.waitForBytesWritten(2000);
+  earlier.disconnectFromServer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 5000));
+}
+
+TEST_F(SingleInstanceTest, AnEarlierBuildsFirstInstanceIsAsked) {
+  // Serving as an earlier build does: the lock held and Qt's local server on the name.
+  QLockFile held(name_ + ".lock");
+  ASSERT_TRUE(held.tryLock(0));
+  QLocalServer earlier;
+  earlier.setSocketOptions(QLocalServer::UserAccessOption);
+  ASSERT_TRUE(earlier.listen(name_)) << earlier.errorString().toStdString();
+
+  SingleInstance later(name_);
+  EXPECT_EQ(later.claim(), Claim::Second);
+  ASSERT_TRUE(earlier.waitForNewConnection(2000));
+  QLocalSocket* asking = earlier.nextPendingConnection();
+  QByteArray request;
+  while (asking->waitForReadyRead(2000)) request += asking->readAll();
+  request += asking->readAll();
+  EXPECT_EQ(request, SingleInstance::kShowRequest);
 }
 
 TEST_F(SingleInstanceTest, FailsWhenNeitherTheLockNorTheServerCanBeHad) {

@@ -135,7 +135,7 @@ TEST_F(HostProgramTest, ACrashOfTheRunningProgramLeavesAReport) {
   EXPECT_TRUE(text.contains("/app.so\n")) << "the application's code mapping";
 }
 
-TEST_F(HostProgramTest, TheFirstScreenLoadsNoSoundMediaOrKeyboardLibraryAndStartsNoThreadPool) {
+TEST_F(HostProgramTest, TheFirstScreenLoadsNoNetworkSoundMediaOrKeyboardLibraryAndStartsNoThreadPool) {
   env_.insert("QORVEL_BENCH_STARTUP", "1");  // the sign-in screen reports its first paint
   auto program = start();
   const qint64 pid = program->processId();
@@ -147,11 +147,19 @@ TEST_F(HostProgramTest, TheFirstScreenLoadsNoSoundMediaOrKeyboardLibraryAndStart
         return err.readAll().contains("qorvel-bench first-frame ");
       },
       30000));
+  const auto mappedNow = [pid] {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+  };
+  // The first request (the version check, a moment later) loads these.
+  const QByteArray atFirstScreen = mappedNow();
+  ASSERT_TRUE(atFirstScreen.contains("/app.so\n"));
+  for (const char* library :
+       {"libQt6Network.so", "libQt6WebSockets.so", "libQCoro6Network.so", "/data/network.so"})
+    EXPECT_FALSE(atFirstScreen.contains(library)) << library;
   // Nothing but a sound, a voice join or push-to-talk loads them, also not soon after.
   QTest::qWait(1000);
-  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-  const QByteArray mapped = maps.readAll();
+  const QByteArray mapped = mappedNow();
   ASSERT_TRUE(mapped.contains("/app.so\n"));
   for (const char* library : {"libQt6Multimedia.so", "libpulse.so", "libprotobuf-lite.so", "libxcb-xinput.so",
                               "/data/media.so", "/data/host_devices.so"})

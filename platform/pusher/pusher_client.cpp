@@ -154,6 +154,7 @@ void PusherClient::openSocket() {
   network::SocketLink* socket = module->createSocketLink(this);
   socket_ = socket;
   setState(State::connecting);
+  if (socket_ != socket) return;  // closed by a listener of the state change
   handshakeTimer_.start(options_.handshakeTimeout);
   // Far above any real frame, far below Qt's 2 GiB default.
   socket->open(options_.url, boundedjson::kMaxBytes,

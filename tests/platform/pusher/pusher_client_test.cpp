@@ -2,6 +2,7 @@
 
 #include "platform/json/bounded_json.h"
 
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,19 @@ TEST_F(PusherClientTest, ReadsTheHandshake) {
   EXPECT_EQ(QUrlQuery(server.connection(0).requestUrl).queryItemValue("protocol"), "7");
   EXPECT_EQ(recorder.established, 1);
   EXPECT_EQ(recorder.reconnects, 0);
+}
+
+TEST_F(PusherClientTest, ClosedWhileItStartsConnectingItOpensNoSocket) {
+  client = std::make_unique<PusherClient>(fastOptions(server));
+  QObject::connect(client.get(), &PusherClient::stateChanged, client.get(),
+                   [this](PusherClient::State state) {
+                     if (state == PusherClient::State::connecting) client->close();
+                   });
+  client->open();
+  EXPECT_EQ(client->state(), PusherClient::State::disconnected);
+  QTest::qWait(300);
+  EXPECT_EQ(server.connectionCount(), 0);
+  EXPECT_EQ(client->state(), PusherClient::State::disconnected);
 }
 
 TEST_F(PusherClientTest, UsesTheDefaultActivityTimeoutWhenNoneIsAnnounced) {

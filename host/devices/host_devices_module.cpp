@@ -3,7 +3,6 @@
 #include "host/log_category.h"
 #include "platform/modules/module_loader.h"
 
-
 namespace qorvel::host {
 namespace {
 

@@ -86,11 +86,7 @@ OverlayAvatarCache::~OverlayAvatarCache() {
 }
 
 network::ImageFetcher* OverlayAvatarCache::_fetcher() {
-  if (!fetcherTried_) {
-    fetcherTried_ = true;
-    if (const network::NetworkModuleTable* module = network::networkModule())
-      fetcher_ = module->createImageFetcher();
-  }
+  if (!fetcher_) fetcher_ = network::makeImageFetcher();
   return fetcher_.get();
 }
 

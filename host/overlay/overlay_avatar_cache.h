@@ -67,7 +67,6 @@ class OverlayAvatarCache : public QObject {
   void _ensureFolder();
 
   std::unique_ptr<network::ImageFetcher> fetcher_;
-  bool fetcherTried_ = false;
   bool folderEnsured_ = false;
   QString folder_;
   QCache<QString, QImage> decoded_;

@@ -29,4 +29,9 @@ inline constexpr char kNetworkModuleEntryName[] = "qorvel_network_module";
 const NetworkModuleTable* networkModule();
 QString networkModuleError();
 
+// Made by the module; null when it cannot be loaded.
+std::unique_ptr<HttpClient> makeHttpClient();
+std::unique_ptr<ImageFetcher> makeImageFetcher();
+SocketLink* makeSocketLink(QObject* parent);
+
 }  // namespace qorvel::network

@@ -1,5 +1,6 @@
 #include "platform/network_qt/qt_http_client.h"
 
+#include "platform/network_qt/held_reply.h"
 #include "platform/network_qt/one_shot_body.h"
 
 #include <QCoroNetworkReply>
@@ -10,10 +11,6 @@
 
 namespace qorvel::network {
 namespace {
-
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 HttpFailure failureOf(QNetworkReply::NetworkError error, bool hasStatus) {
   if (error == QNetworkReply::NoError) return HttpFailure::none;
@@ -51,10 +48,9 @@ QtHttpClient::QtHttpClient() : manager_(std::make_unique<QNetworkAccessManager>(
 }
 
 QtHttpClient::~QtHttpClient() {
-  // Deleting the manager deletes its replies without a finish, which would leave their
-  // callers waiting for good: they end as cancelled instead.
+  // Exchanges still running end as cancelled for their callers.
   closing_ = true;
-  for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) reply->abort();
+  abortReplies(*manager_);
 }
 
 void QtHttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle) {
@@ -72,7 +68,7 @@ QCoro::Task<HttpResult> QtHttpClient::exchange(HttpRequest request) {
   } else {
     rawReply = sendOnce(*manager_, qtRequest, request.verb, request.body.value_or(QByteArray()));
   }
-  const std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
+  const HeldReply reply(rawReply);
 
   // The connect time-out runs from when a socket starts connecting until the connection
   // carries data either way. The idle time-out runs from then on and starts again with every

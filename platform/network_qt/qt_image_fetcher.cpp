@@ -1,6 +1,7 @@
 #include "platform/network_qt/qt_image_fetcher.h"
 
 #include "platform/images/image_fetch.h"
+#include "platform/network_qt/held_reply.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -17,18 +18,13 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 
-struct ReplyDeleter {
-  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-
 }  // namespace
 
 QtImageFetcher::QtImageFetcher() : manager_(std::make_unique<QNetworkAccessManager>()) {}
 
 QtImageFetcher::~QtImageFetcher() {
-  // Deleting the manager would delete its replies without a finish, leaving their fetches
-  // (and whoever waits for the same picture) suspended for good: they end with no bytes.
-  for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) reply->abort();
+  // Fetches still running, and whoever waits for the same picture, end with no bytes.
+  abortReplies(*manager_);
 }
 
 QCoro::Task<QByteArray> QtImageFetcher::fetch(QUrl url, qint64 maxBytes, int transferTimeoutMs) {
@@ -43,7 +39,7 @@ QCoro::Task<QByteArray> QtImageFetcher::fetch(QUrl url, qint64 maxBytes, int tra
   // Pictures come from many hosts: no cookies go out or are kept.
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(manager_->get(request));
+  HeldReply reply(manager_->get(request));
   QNetworkReply* raw = reply.get();
   // Every hop must stay on http or https, and carry no credentials.
   QObject::connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl& target) {

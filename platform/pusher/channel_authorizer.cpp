@@ -59,9 +59,8 @@ ChannelAuthorizer::~ChannelAuthorizer() {
 
 void ChannelAuthorizer::authorize(const QString& socketId, const QString& channelName, Done done) {
   if (!http_) {
-    if (const network::NetworkModuleTable* module = network::networkModule()) {
-      http_ = module->createHttpClient();
-    } else {
+    http_ = network::makeHttpClient();
+    if (!http_) {
       done(std::nullopt, authFailure(channelName,
                                      QStringLiteral("channel authorisation failed: no network: ") +
                                          network::networkModuleError(),

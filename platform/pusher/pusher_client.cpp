@@ -143,15 +143,14 @@ bool PusherClient::isSubscribed(const QString& channel) const {
 void PusherClient::openSocket() {
   releaseSocket();
   lastErrorCode_.reset();
-  const network::NetworkModuleTable* module = network::networkModule();
-  if (!module) {
+  network::SocketLink* socket = network::makeSocketLink(this);
+  if (!socket) {
     setState(State::connecting);
     dropSocket(failure(PusherError::Kind::transport,
                        QStringLiteral("no network: ") + network::networkModuleError()),
                options_.reconnectDelay);
     return;
   }
-  network::SocketLink* socket = module->createSocketLink(this);
   socket_ = socket;
   setState(State::connecting);
   if (socket_ != socket) return;  // closed by a listener of the state change

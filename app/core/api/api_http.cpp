@@ -98,12 +98,10 @@ void ApiHttp::applyTimeouts() {
 
 network::HttpClient* ApiHttp::client(std::unique_ptr<network::HttpClient>& pool) {
   if (!pool) {
-    const network::NetworkModuleTable* module = network::networkModule();
-    if (!module) return nullptr;
     // The client follows redirects only within the API's own origin, so the bearer token
     // never travels to another host.
-    pool = module->createHttpClient();
-    pool->setTimeouts(connectTimeout_, idleTimeout_);
+    pool = network::makeHttpClient();
+    if (pool) pool->setTimeouts(connectTimeout_, idleTimeout_);
   }
   return pool.get();
 }

@@ -142,11 +142,7 @@ QCoro::Task<QImage> ImageLoader::load(QUrl url, QSize size, ImageFit fit) {
 }
 
 QCoro::Task<QByteArray> ImageLoader::fetch(QUrl url) {
-  if (!fetcherTried_) {
-    fetcherTried_ = true;
-    if (const network::NetworkModuleTable* module = network::networkModule())
-      fetcher_ = module->createImageFetcher();
-  }
+  if (!fetcher_) fetcher_ = network::makeImageFetcher();
   if (!fetcher_) co_return QByteArray();
   co_return co_await fetcher_->fetch(std::move(url), maxDownloadBytes_, kTransferTimeoutMs);
 }

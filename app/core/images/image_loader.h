@@ -57,7 +57,6 @@ class ImageLoader : public QObject {
   QCoro::Task<QByteArray> fetch(QUrl url);
 
   std::unique_ptr<network::ImageFetcher> fetcher_;
-  bool fetcherTried_ = false;
   qint64 maxDownloadBytes_;
   QCache<QString, QImage> cache_;
   QSet<QString> pending_;

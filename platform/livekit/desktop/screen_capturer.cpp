@@ -51,6 +51,13 @@ class ScreenCapturer : public DesktopCapturer {
     co_return co_await scan();
   }
 
+  std::unique_ptr<CaptureSession> startCapture(const CaptureRequest&,
+                                               std::function<void(const CaptureFrame&)>,
+                                               std::function<void(const QString&)> onEnded) override {
+    if (onEnded) onEnded(QStringLiteral("capture is not available on this platform"));
+    return std::make_unique<CaptureSession>();
+  }
+
   QCoro::Task<void> refresh(QList<DesktopSourceType> types) override {
     // A refresh still encoding covers the next tick; two at once would report changes twice.
     if (!types.contains(DesktopSourceType::screen) || refreshing_) co_return;

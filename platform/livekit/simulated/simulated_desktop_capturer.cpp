@@ -1,5 +1,7 @@
 #include "platform/livekit/simulated/simulated_desktop_capturer.h"
 
+#include "platform/livekit/simulated/simulated_capture_session.h"
+
 #include "platform/livekit/types.h"
 
 #include <QCoroSignal>
@@ -25,6 +27,20 @@ QCoro::Task<void> SimulatedDesktopCapturer::refresh(QList<DesktopSourceType> typ
   co_return;
 }
 
+std::unique_ptr<CaptureSession> SimulatedDesktopCapturer::startCapture(
+    const CaptureRequest& request, std::function<void(const CaptureFrame&)> onFrame,
+    std::function<void(const QString& reason)> onEnded) {
+  if (!captures_) captures_ = std::make_shared<Captures>();
+  auto session = std::make_unique<SimulatedCaptureSession>(captures_, request, std::move(onFrame),
+                                                           std::move(onEnded));
+  if (indexOf(request.sourceId) < 0) session->end(QStringLiteral("source not found"));
+  return session;
+}
+
+int SimulatedDesktopCapturer::runningCaptures() const {
+  return captures_ ? captures_->count() : 0;
+}
+
 qsizetype SimulatedDesktopCapturer::indexOf(const QString& id) const {
   for (qsizetype i = 0; i < sources_.size(); ++i)
     if (sources_[i].id == id) return i;
@@ -44,6 +60,7 @@ void SimulatedDesktopCapturer::remove(const QString& id) {
   const qsizetype i = indexOf(id);
   if (i < 0) return;
   const DesktopSource gone = sources_.takeAt(i);
+  if (captures_) captures_->endSource(id, QStringLiteral("source closed"));
   emit sourceRemoved(gone);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/livekit/desktop_capturer.h"
 
+#include <memory>
 #include <optional>
 
 namespace qorvel::livekit {
@@ -14,6 +15,12 @@ class SimulatedDesktopCapturer : public DesktopCapturer {
  public:
   QCoro::Task<QList<DesktopSource>> sources(QList<DesktopSourceType> types) override;
   QCoro::Task<void> refresh(QList<DesktopSourceType> types) override;
+  // Frames of one grey that steps with each frame, at the request's size (640×360 when empty)
+  // and rate, from a thread of the session's own. An id not listed ends at once; remove() ends
+  // the captures of the source it removes.
+  std::unique_ptr<CaptureSession> startCapture(
+      const CaptureRequest& request, std::function<void(const CaptureFrame&)> onFrame,
+      std::function<void(const QString& reason)> onEnded) override;
 
   // Scripting: each changes the list and raises the matching notification.
   void add(const DesktopSource& source);
@@ -33,6 +40,9 @@ class SimulatedDesktopCapturer : public DesktopCapturer {
   QList<QList<DesktopSourceType>> listings() const { return listings_; }
   QList<QList<DesktopSourceType>> refreshes() const { return refreshes_; }
   int receiverCount() const;
+  int runningCaptures() const;
+
+  class Captures;
 
  signals:
   void listingsReleased();
@@ -44,6 +54,7 @@ class SimulatedDesktopCapturer : public DesktopCapturer {
   bool holding_ = false;
   QList<QList<DesktopSourceType>> listings_;
   QList<QList<DesktopSourceType>> refreshes_;
+  std::shared_ptr<Captures> captures_;
 };
 
 }  // namespace qorvel::livekit

@@ -14,10 +14,13 @@ const { WebSocketServer } = require('ws');
 const jose = require('jose');
 const werift = require('werift');
 const lk = require('@livekit/protocol');
+const { qualityOfRid, PublishedVideo, VideoForwarder } = require('./video.js');
 
 const SERVER_VERSION = '1.9.0';
 const PROTOCOL_VERSION = 16;
 const AUDIO_LEVEL_URI = 'urn:ietf:params:rtp-hdrext:ssrc-audio-level';
+const VP8 = 'video/VP8';
+const PUBLISH_CODECS = [new lk.Codec({ mime: 'audio/opus' }), new lk.Codec({ mime: VP8 })];
 const SPEAKER_INTERVAL_MS = 300;
 const SPEAKER_WINDOW_MS = 600;
 // Quieter than this (in -dBov, as carried by the audio-level extension) is not speaking.
@@ -161,14 +164,27 @@ function peerConfig() {
           rtcpFeedback: [],
         }),
       ],
-      video: [],
+      // Feedback as LiveKit offers it: retransmissions, picture-loss and full-intra requests, and
+      // the transport-wide congestion control that lets the sender's estimate reach the layers.
+      video: [
+        new werift.RTCRtpCodecParameters({
+          mimeType: VP8, clockRate: 90000, payloadType: 96,
+          rtcpFeedback: [werift.useNACK(), werift.usePLI(), werift.useFIR(), werift.useTWCC()],
+        }),
+      ],
     },
     headerExtensions: {
       audio: [
         new werift.RTCRtpHeaderExtensionParameters({ id: 1, uri: 'urn:ietf:params:rtp-hdrext:sdes:mid' }),
         new werift.RTCRtpHeaderExtensionParameters({ id: 10, uri: AUDIO_LEVEL_URI }),
       ],
-      video: [],
+      // Simulcast layers are told apart by their stream id.
+      video: [
+        new werift.RTCRtpHeaderExtensionParameters({ id: 1, uri: 'urn:ietf:params:rtp-hdrext:sdes:mid' }),
+        new werift.RTCRtpHeaderExtensionParameters({ id: 3, uri: 'http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01' }),
+        new werift.RTCRtpHeaderExtensionParameters({ id: 4, uri: 'urn:ietf:params:rtp-hdrext:sdes:rtp-stream-id' }),
+        new werift.RTCRtpHeaderExtensionParameters({ id: 5, uri: 'urn:ietf:params:rtp-hdrext:sdes:repaired-rtp-stream-id' }),
+      ],
     },
   };
 }
@@ -237,7 +253,7 @@ class Room {
       metadata: this.metadata,
       numParticipants: list.length,
       numPublishers: list.filter((p) => p.tracks.size > 0).length,
-      enabledCodecs: [new lk.Codec({ mime: 'audio/opus' })],
+      enabledCodecs: PUBLISH_CODECS,
     });
   }
 
@@ -335,6 +351,7 @@ class Participant {
     this.tracks = new Map(); // sid -> published track
     this.pendingByCid = new Map();
     this.subscriptions = new Map(); // track sid -> transceiver on our subscriber connection
+    this.videoForwarders = new Map(); // track sid -> VideoForwarder, for subscribed video
     this.dataChannels = new Map(); // label -> channel (opened by the client on its publisher side)
     this.pendingData = []; // packets that came before the client's channel opened
     this.ws = null;
@@ -427,7 +444,7 @@ class Participant {
       if (seen.has(tr)) return;
       seen.add(tr);
       tr.onTrack.subscribe((track, transceiver) => {
-        track.onReceiveRtp.subscribe((rtp) => this.onRtp(transceiver, rtp));
+        track.onReceiveRtp.subscribe((rtp) => this.onRtp(transceiver, rtp, track.rid));
       });
     };
     pc.onRemoteTransceiverAdded.subscribe(onTransceiver);
@@ -479,8 +496,8 @@ class Participant {
         return;
       case 'updateMetadata': return this.onUpdateMetadata(value);
       case 'subscription': return this.onUpdateSubscription(value);
+      case 'trackSetting': return this.onTrackSetting(value);
       case 'syncState':
-      case 'trackSetting':
       case 'subscriptionPermission':
       case 'updateAudioTrack':
       case 'updateVideoTrack':
@@ -515,7 +532,9 @@ class Participant {
       this.tracks.set(pending.info.sid, pending);
       published = true;
       log(`${this.identity}: published ${pending.info.sid} (${pending.info.name}) on mid ${mid}`
-        + (m.audioLevelId === undefined ? ', no audio levels' : ''));
+        + (pending.video ? `, ${pending.info.width}x${pending.info.height}, layers `
+          + pending.info.layers.map((l) => `${lk.VideoQuality[l.quality]} ${l.width}x${l.height}`).join(' ')
+          : m.audioLevelId === undefined ? ', no audio levels' : ''));
     }
     if (published) {
       this.changed();
@@ -561,6 +580,11 @@ class Participant {
       }));
       return;
     }
+    const video = req.type === lk.TrackType.VIDEO;
+    // Video: the size and layers the publisher announced (a single layer when it named none).
+    const layers = video ? (req.layers.length ? req.layers : [new lk.VideoLayer({
+      quality: lk.VideoQuality.HIGH, width: req.width, height: req.height,
+    })]) : [];
     const info = new lk.TrackInfo({
       sid: 'TR_' + randomId(),
       type: req.type,
@@ -570,13 +594,28 @@ class Participant {
       disableDtx: req.disableDtx,
       stereo: req.stereo,
       disableRed: true,
-      mimeType: req.type === lk.TrackType.AUDIO ? 'audio/opus' : '',
+      mimeType: video ? VP8 : 'audio/opus',
+      width: video ? req.width : 0,
+      height: video ? req.height : 0,
+      simulcast: layers.length > 1,
+      layers,
       stream: req.stream,
       audioFeatures: req.audioFeatures,
       version: new lk.TimedVersion({ unixMicro: BigInt(Date.now()) * 1000n }),
     });
-    this.pendingByCid.set(req.cid, { info, cid: req.cid, owner: this, levels: [] });
+    const pending = { info, cid: req.cid, owner: this, levels: [], video };
+    if (video) pending.forwarding = new PublishedVideo(pending);
+    this.pendingByCid.set(req.cid, pending);
     this.send('trackPublished', new lk.TrackPublishedResponse({ cid: req.cid, track: info }));
+  }
+
+  // A subscriber's choice for its video: disabled, or the layer (by quality or size) to receive.
+  onTrackSetting(s) {
+    for (const sid of s.trackSids) {
+      const forwarder = this.videoForwarders.get(sid);
+      if (!forwarder) continue;
+      forwarder.setting(s, forwarder.published.track.info.layers);
+    }
   }
 
   setMuted(trackSid, muted, fromServer) {
@@ -629,6 +668,10 @@ class Participant {
     });
     tr.sender.trackId = track.info.sid;
     this.subscriptions.set(track.info.sid, tr);
+    if (track.forwarding) {
+      this.videoForwarders.set(track.info.sid, new VideoForwarder(track.forwarding, tr,
+        (line) => log(`${this.identity}: ${track.info.sid} ${line}`)));
+    }
     this.negotiateSubscriber().catch((err) => log(`${this.identity}: subscriber offer failed: ${err.stack || err}`));
   }
 
@@ -636,6 +679,9 @@ class Participant {
     const tr = this.subscriptions.get(track.info.sid);
     if (!tr) return;
     this.subscriptions.delete(track.info.sid);
+    const forwarder = this.videoForwarders.get(track.info.sid);
+    if (forwarder) forwarder.dispose();
+    this.videoForwarders.delete(track.info.sid);
     if (this.disposed || !this.sub) return;
     try {
       this.sub.removeTrack(tr.sender);
@@ -662,10 +708,21 @@ class Participant {
     }));
   }
 
-  onRtp(transceiver, rtp) {
+  onRtp(transceiver, rtp, rid) {
     let track;
     for (const t of this.tracks.values()) if (t.mid === transceiver.mid) track = t;
     if (!track) return;
+    if (track.forwarding) {
+      const quality = qualityOfRid(rid);
+      track.forwarding.received(quality, transceiver.receiver, rtp);
+      rtp.header.extensions = [];
+      for (const other of this.room.participants.values()) {
+        if (other === this) continue;
+        const forwarder = other.videoForwarders.get(track.info.sid);
+        if (forwarder) forwarder.forward(quality, rtp);
+      }
+      return;
+    }
     if (track.audioLevelId !== undefined) {
       const ext = rtp.header.extensions.find((e) => e.id === track.audioLevelId);
       if (ext && ext.payload.length > 0) track.levels.push({ at: Date.now(), dbov: ext.payload[0] & 0x7f });
@@ -801,7 +858,7 @@ function onSignalConnection(ws, claims, video, url) {
     serverInfo: serverInfo(),
     serverRegion: 'local',
     clientConfiguration: new lk.ClientConfiguration({}),
-    enabledPublishCodecs: [new lk.Codec({ mime: 'audio/opus' })],
+    enabledPublishCodecs: PUBLISH_CODECS,
   }));
   log(`room ${liveRoom.name}: ${identity} joined as ${participant.sid}`);
   liveRoom.broadcastUpdate(participant, participant);

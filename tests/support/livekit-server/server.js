@@ -204,7 +204,7 @@ function restartIceChecks(pc, before) {
   }
 }
 
-// mid -> { trackId, audioLevelId } from an offer's media sections.
+// mid -> { kind, trackId, audioLevelId, sending } from an offer's media sections.
 function parseOfferMedia(sdp) {
   const sections = sdp.split(/\r?\nm=/).slice(1);
   const out = new Map();
@@ -212,7 +212,9 @@ function parseOfferMedia(sdp) {
     const lines = section.split(/\r?\n/);
     const kind = lines[0].split(' ')[0];
     let mid, trackId, audioLevelId;
+    let sending = !/^\S+ 0 /.test(lines[0]);
     for (const line of lines) {
+      if (line === 'a=inactive' || line === 'a=recvonly') sending = false;
       if (line.startsWith('a=mid:')) mid = line.slice(6).trim();
       else if (line.startsWith('a=msid:')) trackId = line.slice(7).trim().split(' ')[1];
       else if (line.startsWith('a=extmap:') && line.includes(AUDIO_LEVEL_URI)) {
@@ -221,7 +223,7 @@ function parseOfferMedia(sdp) {
         trackId = line.split(' ')[2];
       }
     }
-    if (mid !== undefined) out.set(mid, { kind, trackId, audioLevelId });
+    if (mid !== undefined) out.set(mid, { kind, trackId, audioLevelId, sending });
   }
   return out;
 }
@@ -522,6 +524,15 @@ class Participant {
       id: desc.id,
     }));
     let published = false;
+    // A track the client stopped sending (its transceiver inactive or gone) is unpublished.
+    for (const t of [...this.tracks.values()]) {
+      const m = media.get(t.mid);
+      if (m && m.sending && m.trackId) continue;
+      this.tracks.delete(t.info.sid);
+      for (const other of this.room.participants.values()) other.unsubscribe(t);
+      published = true;
+      log(`${this.identity}: unpublished ${t.info.sid} (${t.info.name})`);
+    }
     for (const [mid, m] of media) {
       const pending = m.trackId && this.pendingByCid.get(m.trackId);
       if (!pending) continue;

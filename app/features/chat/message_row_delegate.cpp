@@ -7,8 +7,10 @@
 #include "design_system/widgets/app_progress_spinner.h"
 #include "design_system/widgets/avatar_initial.h"
 #include "design_system/widgets/element_colors.h"
+#include "design_system/widgets/outside_text.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_store.h"
+#include "features/chat/message_text.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -110,10 +112,12 @@ QStringList twoLines(const QString& text, const QFont& font, int width) {
 }
 
 QString replyName(const MessageReply& reply) {
-  return reply.authorName.value_or(QString());
+  return reply.authorName && !reply.authorName->isEmpty() ? isolatedText(*reply.authorName)
+                                                         : QString();
 }
+// Its lines, each a direction run of its own; only the start can show in two lines.
 QString replyBody(const MessageReply& reply) {
-  return reply.body.value_or(QString());
+  return reply.body && !reply.body->isEmpty() ? isolatedLines(previewPart(*reply.body)) : QString();
 }
 
 QColor withAlphaF(QColor c, qreal alpha) {
@@ -150,6 +154,9 @@ void MessageImages::setLoader(ImageLoader* loader) {
 
 const MessageImages::Entry& MessageImages::known(const QString& url) const {
   static const Entry none;
+  // An address never fetched is measured as failed, as it is painted.
+  static const Entry refused{Status::failed, {}};
+  if (!ImageLoader::isFetchable(QUrl(url))) return refused;
   const auto it = entries_.constFind(QStringLiteral("p ") + url);
   return it == entries_.cend() ? none : *it;
 }
@@ -240,9 +247,15 @@ MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) c
   }
   if (!m.body().isEmpty()) {
     y += 4;
-    const int h = wrappedHeight(m.body(), bodyFont(), columnWidth);
+    const ShownBody shown = shownBody(m.body());
+    const int h = wrappedHeight(shown.text, bodyFont(), columnWidth);
     l.body = QRect(kColumn, y, columnWidth, h);
     y += h;
+    if (shown.cut) {
+      y += 4;
+      l.bodyCut = QRect(kColumn, y, columnWidth, QFontMetrics(smallFont()).height());
+      y += l.bodyCut.height();
+    }
   }
   if (m.imageUrl()) {
     y += m.body().isEmpty() ? 4 : 8;
@@ -257,7 +270,7 @@ MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) c
     for (const MessageReaction& r : m.reactions()) {
       MessageRowLayout::Chip chip;
       chip.emoji = r.emoji;
-      chip.text = r.emoji + QLatin1Char(' ') + QString::number(r.count);
+      chip.text = isolatedText(r.emoji) + QLatin1Char(' ') + QString::number(r.count);
       chip.me = r.me;
       const int w = fm.horizontalAdvance(chip.text) + 20;
       if (x > kColumn && x + w > kColumn + columnWidth) {
@@ -365,7 +378,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFont name = nameFont();
     const QFontMetrics nameFm(name);
     const QString shownName =
-        nameFm.elidedText(m.authorName(), Qt::ElideRight, std::max(20, l.header.width() - tail));
+        nameFm.elidedText(isolatedText(m.authorName()), Qt::ElideRight, std::max(20, l.header.width() - tail));
     p->setFont(name);
     p->setPen(c.primary);
     p->drawText(l.header, Qt::AlignLeft | Qt::AlignVCenter, shownName);
@@ -411,7 +424,14 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
   }
 
-  if (!m.body().isEmpty()) paintWrapped(*p, m.body(), bodyFont(), l.body, c.onSurface);
+  if (!m.body().isEmpty()) {
+    paintWrapped(*p, shownBody(m.body()).text, bodyFont(), l.body, c.onSurface);
+    if (!l.bodyCut.isEmpty()) {
+      p->setFont(smallFont());
+      p->setPen(c.onSurfaceVariant);
+      p->drawText(l.bodyCut, Qt::AlignLeft | Qt::AlignVCenter, bodyCutNote());
+    }
+  }
 
   if (m.imageUrl()) {
     const MessageImages::Entry& entry = images_->picture(*m.imageUrl(), imageBounds());

@@ -63,6 +63,7 @@ struct MessageRowLayout {
   QRect header;
   QRect quote;
   QRect body;
+  QRect bodyCut;  // the note under a body shown cut
   QRect image;
   std::vector<Chip> chips;
   QRect status;

@@ -10,11 +10,13 @@
 #include "design_system/widgets/app_progress_spinner.h"
 #include "design_system/widgets/app_states.h"
 #include "design_system/widgets/element_colors.h"
+#include "design_system/widgets/outside_text.h"
 #include "features/chat/actions/text_channel_actions.h"
 #include "features/chat/image_viewer.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_list_view.h"
 #include "features/chat/message_row_delegate.h"
+#include "features/chat/message_text.h"
 #include "features/chat/text_channel_controller.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -91,8 +93,10 @@ QToolButton* iconButton(AppIconKind kind, const QString& tooltip, QWidget* paren
   return button;
 }
 
+// One line: the name or the start of the body, each a direction run of its own.
 QString pinnedLine(const ChatMessage& m) {
-  return m.body.isEmpty() ? m.authorName + QStringLiteral(" 的图片消息") : m.body;
+  return m.body.isEmpty() ? isolatedOneLine(m.authorName) + QStringLiteral(" 的图片消息")
+                          : isolatedOneLine(previewPart(m.body));
 }
 
 }  // namespace
@@ -345,7 +349,7 @@ QWidget* TextChannelScreen::buildComposer() {
           [this] { detached(pickImage(), "send image"); });
   row->addWidget(imageButton_, 0, Qt::AlignBottom);
   auto* field = new ComposerField(composerBar_);
-  field->setPlaceholderText(QStringLiteral("消息 #") + channel_.name);
+  field->setPlaceholderText(QStringLiteral("消息 #") + isolatedOneLine(channel_.name));
   field->onSubmit = [this] { submit(); };
   field_ = field;
   row->addWidget(field_, 1);
@@ -435,7 +439,7 @@ bool TextChannelScreen::showsOwnChannel(const TextChannelState& state) const {
 }
 
 void TextChannelScreen::render(const TextChannelState& state) {
-  title_->setText(channel_.name);
+  title_->setText(isolatedOneLine(channel_.name));
   // Until this screen's open has begun, the state is still the previous channel's.
   const bool own = showsOwnChannel(state);
   if (!own || state.loading) {
@@ -463,9 +467,10 @@ void TextChannelScreen::render(const TextChannelState& state) {
   replyBar_->setVisible(replying);
   if (replying) {
     const MessageReply& reply = *state.replyPreview;
-    const QString text = QStringLiteral("回复 ") +
-                         reply.authorName.value_or(QStringLiteral("消息")) + QStringLiteral("：") +
-                         reply.body.value_or(QString());
+    const QString name =
+        reply.authorName ? isolatedOneLine(*reply.authorName) : QStringLiteral("消息");
+    const QString text = QStringLiteral("回复 ") + name + QStringLiteral("：") +
+                         isolatedOneLine(previewPart(reply.body.value_or(QString())));
     replyText_->setText(replyText_->fontMetrics().elidedText(
         text, Qt::ElideRight, std::max(40, replyText_->width())));
     replyText_->setToolTip(text);

@@ -8,6 +8,8 @@
 #include "design_system/widgets/app_progress_spinner.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
+#include "design_system/widgets/outside_text.h"
+#include "features/chat/message_text.h"
 #include "features/chat/text_channel_controller.h"
 
 #include <QFrame>
@@ -30,9 +32,9 @@ namespace qorvel {
 
 namespace {
 
-// What a result shows under its author.
+// What a result shows under its author: the body's start, its lines each a direction run.
 QString resultLine(const ChatMessage& m) {
-  if (!m.body.isEmpty()) return m.body;
+  if (!m.body.isEmpty()) return isolatedLines(previewPart(m.body));
   return m.imageUrl ? QStringLiteral("[图片]") : QString();
 }
 
@@ -40,7 +42,10 @@ QString resultLine(const ChatMessage& m) {
 class ResultEntry : public QWidget {
  public:
   ResultEntry(const ChatMessage& message, QWidget* parent)
-      : QWidget(parent), id_(message.id), name_(message.authorName), line_(resultLine(message)) {
+      : QWidget(parent),
+        id_(message.id),
+        name_(isolatedOneLine(message.authorName)),
+        line_(resultLine(message)) {
     setObjectName(QStringLiteral("searchResult"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -71,8 +76,7 @@ class ResultEntry : public QWidget {
     p.setPen(c.onSurfaceVariant);
     // Lay out at most two lines; when more would follow, the rest goes into the second,
     // cut with an ellipsis.
-    QString text = line_;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QString& text = line_;
     QTextLayout layout(text, bodyFont);
     QList<QPair<int, int>> spans;
     layout.beginLayout();

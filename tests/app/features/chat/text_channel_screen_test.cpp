@@ -5,9 +5,12 @@
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_list_view.h"
 #include "features/chat/message_row_delegate.h"
+#include "features/chat/message_text.h"
 #include "features/chat/text_channel_controller.h"
+#include "design_system/widgets/element_text.h"
 #include "tests/app/support/image_fixtures.h"
 #include "tests/app/support/text_channel_fixture.h"
+#include "tests/app/support/text_order.h"
 #include "tests/support/await_task.h"
 
 #include <QAbstractButton>
@@ -349,6 +352,84 @@ TEST_F(TextChannelScreenTest, OnlyWebImageAddressesAreFetchedAndEachOnce) {
   EXPECT_EQ(model().index(3).data(Qt::AccessibleDescriptionRole).toString(), "GIF 动图");
 }
 
+// Line feeds break a body and a quote's two lines; a body far past what a sent message
+// holds is cut where no row outgrows the screen, and the row says so.
+TEST_F(TextChannelScreenTest, BodiesBreakAtLineFeedsAndStayBounded) {
+  const auto quoting = [](const QString& id, const QString& quoted) {
+    Json m = messageJson(id, "回");
+    m["reply_to"] = {{"id", "m1"}, {"body", quoted.toStdString()}, {"author_name", "Bo"}};
+    return m;
+  };
+  QString manyLines;
+  for (int i = 0; i < 500; ++i) manyLines += QStringLiteral("行\n");
+  scriptPage({messageJson("m1", "第一行\n第二行\r\n第三行"), messageJson("m2", "一行"),
+              quoting("q3", "引用一\n引用二\n引用三"), quoting("q1", "引用一"),
+              messageJson("long", QString(100000, QLatin1Char('a'))), messageJson("tall", manyLines)});
+  auto& s = openScreen(QSize(600, 900));
+  MessageListView* list = s.messageList();
+  list->ensureLayout();
+  const int line = list->rowLayout(1).body.height();
+  EXPECT_NEAR(list->rowLayout(0).body.height(), 3 * line, 3);
+  EXPECT_TRUE(list->rowLayout(0).bodyCut.isEmpty());
+  EXPECT_EQ(list->rowLayout(2).quote.height() - list->rowLayout(3).quote.height(),
+            QFontMetrics(kText.bodySmall.font()).height())
+      << "two quoted lines, the second cut";
+  for (int row : {4, 5}) {
+    const MessageRowLayout l = list->rowLayout(row);
+    EXPECT_FALSE(l.bodyCut.isEmpty()) << row;
+    EXPECT_LE(l.body.height(), ShownBody::kMaxLines * line + 2) << row;
+    EXPECT_EQ(list->rowRect(row).height(), l.height) << row;
+  }
+  EXPECT_EQ(model().message(4).body().size(), 100000) << "the message keeps its whole body";
+  list->viewport()->repaint();
+}
+
+// Names, bodies and reactions from others are direction runs of their own: an override in
+// one reverses nothing drawn after it.
+TEST_F(TextChannelScreenTest, DirectionControlsStayInsideTheirText) {
+  const QString rlo(QChar(0x202E));
+  Json m = messageJson("m1", rlo + "abc\nxy");
+  m["author"] = {{"id", "u2"}, {"nickname", (rlo + "Bo").toStdString()}};
+  m["reactions"] = Json::array({{{"emoji", (rlo + "x").toStdString()}, {"count", 3}, {"me", false}}});
+  scriptPage({m});
+  auto& s = openScreen();
+  const MessageRowLayout l = s.messageList()->rowLayout(0);
+  ASSERT_EQ(l.chips.size(), 1u);
+  EXPECT_TRUE(test::DrawnText(l.chips[0].text + QStringLiteral("4")).leftOf('3', '4'));
+  EXPECT_TRUE(test::DrawnText(shownBody(model().message(0).body()).text).leftOf('x', 'y'));
+
+  controller().setReply(state().messages.at(0));
+  ASSERT_TRUE(waitFor([&] { return s.replyBar()->isVisible(); }));
+  const QString reply = s.replyBar()->findChild<QLabel*>("ReplyText")->toolTip();
+  EXPECT_TRUE(reply.startsWith(QStringLiteral("回复 "))) << reply.toStdString();
+  EXPECT_TRUE(test::DrawnText(reply).leftOf(QChar(0xFF1A), 'x')) << "the colon stays before the body";
+  EXPECT_TRUE(test::DrawnText(reply).leftOf('x', 'y'));
+}
+
+// A picture that is never fetched, or fails, is measured as it is drawn: no strip of
+// empty height under its row.
+TEST_F(TextChannelScreenTest, AnImageThatCannotShowLeavesNoEmptyStrip) {
+  std::vector<Json> page;
+  for (const QString& url : {QStringLiteral("file:///etc/hosts"), QStringLiteral("file:///tmp/x.png")}) {
+    Json m = messageJson(QStringLiteral("i%1").arg(page.size()), page.empty() ? QString() : QStringLiteral("图"));
+    m["image"] = {{"url", url.toStdString()}, {"mime", "image/png"}, {"width", 100000}, {"height", 3}};
+    page.push_back(m);
+  }
+  page.push_back(messageJson("after", "后面"));
+  scriptPage(page);
+  auto& s = openScreen(QSize(600, 900));
+  MessageListView* list = s.messageList();
+  list->viewport()->repaint();
+  QTest::qWait(50);
+  list->ensureLayout();
+  for (int row = 0; row < 2; ++row) {
+    const MessageRowLayout l = list->rowLayout(row);
+    EXPECT_EQ(l.image.size(), QSize(220, 100)) << row;
+    EXPECT_EQ(list->rowRect(row).height(), l.height) << row;
+    EXPECT_EQ(list->rowRect(row + 1).top() - list->rowRect(row).bottom() - 1, 12) << row;
+  }
+}
+
 TEST_F(TextChannelScreenTest, ThePinnedBannerShowsTheFirstPinAndTheCount) {
   Json imageOnly = messageJson("p1", "");
   imageOnly["image"] = {{"url", "https://example.invalid/x.png"}};
@@ -360,7 +441,7 @@ TEST_F(TextChannelScreenTest, ThePinnedBannerShowsTheFirstPinAndTheCount) {
   auto* text = s.pinnedBanner()->findChild<QLabel*>("PinnedText");
   auto* count = s.pinnedBanner()->findChild<QLabel*>("PinnedCount");
   ASSERT_TRUE(s.pinnedBanner()->isVisible());
-  EXPECT_EQ(text->toolTip(), "Bo 的图片消息");
+  EXPECT_EQ(text->toolTip(), QStringLiteral("\u2068Bo\u2069 的图片消息"));
   EXPECT_FALSE(count->isVisible());
 
   Json pinned = messageJson("m1", "置顶了");
@@ -368,7 +449,7 @@ TEST_F(TextChannelScreenTest, ThePinnedBannerShowsTheFirstPinAndTheCount) {
   pusher.sendEvent("private-channels.c1", "message.updated", pinned);
   ASSERT_TRUE(waitFor([&] { return count->isVisible(); }));
   EXPECT_EQ(count->text(), "2");
-  EXPECT_EQ(text->toolTip(), "置顶了");
+  EXPECT_EQ(text->toolTip(), QStringLiteral("\u2068置顶了\u2069"));
 }
 
 TEST_F(TextChannelScreenTest, UnconfirmedRowsOfferNoActionsAndAFailedOneRetries) {

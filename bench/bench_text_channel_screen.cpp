@@ -1,6 +1,8 @@
 // The text channel screen over a channel of 5,000 loaded messages: the first paint, one
-// prepend of an older page of 50, the frame time while scrolling, and resident memory
-// per 1,000 messages. Served by the loopback server the tests use; offscreen.
+// prepend of an older page of 50, the frame time while scrolling (beside a bare list view
+// painting the same texts in the same fonts, drawn in the same run), a scroll through every
+// row end to end, and memory per loaded message after the load and after that scroll.
+// Served by the loopback server the tests use; offscreen.
 //
 // Run from build/bench/: QT_QPA_PLATFORM=offscreen ./bench_text_channel_screen
 #include "core/api/api_providers.h"
@@ -14,14 +16,21 @@
 #include "tests/support/await_task.h"
 #include "tests/support/fake_http_server.h"
 
+#include "design_system/theme/app_typography.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +73,98 @@ long residentKb() {
   return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+std::size_t heapInUse() {
+  return mallinfo2().uordblks;
+}
+
+struct Frames {
+  std::vector<double> ms;
+  double mean() const {
+    double sum = 0;
+    for (double f : ms) sum += f;
+    return ms.empty() ? 0 : sum / double(ms.size());
+  }
+  double p95() const {
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[std::size_t(double(sorted.size()) * 0.95)];
+  }
+};
+
+// One frame per 120 px step from the top, painted at once; `steps` at most (0: to the end).
+Frames scrollFrames(QAbstractScrollArea& list, int steps) {
+  Frames frames;
+  QScrollBar* bar = list.verticalScrollBar();
+  bar->setValue(0);
+  QElapsedTimer clock;
+  clock.start();
+  for (int step = 0; (steps == 0 || step < steps) && bar->value() < bar->maximum(); ++step) {
+    const qint64 start = clock.nsecsElapsed();
+    bar->setValue(bar->value() + 120);
+    list.viewport()->repaint();
+    frames.ms.push_back(double(clock.nsecsElapsed() - start) / 1e6);
+  }
+  return frames;
+}
+
+// The yardstick: a bare list view whose delegate paints each row's author, time and body
+// in the fonts and sizes of the message rows, laying the body out at every paint.
+struct BareRow {
+  QString author;
+  QString time;
+  QString body;
+  int height = 0;
+};
+
+class BareModel : public QAbstractListModel {
+ public:
+  explicit BareModel(std::vector<BareRow> rows) : rows_(std::move(rows)) {}
+  int rowCount(const QModelIndex& = {}) const override { return int(rows_.size()); }
+  QVariant data(const QModelIndex&, int) const override { return {}; }
+  const BareRow& at(int row) const { return rows_[std::size_t(row)]; }
+  std::vector<BareRow>& rows() { return rows_; }
+
+ private:
+  std::vector<BareRow> rows_;
+};
+
+class BareDelegate : public QAbstractItemDelegate {
+ public:
+  BareDelegate() {
+    const qorvel::AppTypography type;
+    name_ = type.titleSmall.font();
+    name_.setWeight(QFont::DemiBold);
+    small_ = type.bodySmall.font();
+    body_ = type.bodyMedium.font();
+  }
+  static constexpr int kLeft = 64;
+  int heightFor(const BareRow& row, int width) const {
+    const int header = std::max(QFontMetrics(name_).height(), QFontMetrics(small_).height());
+    const QRect body = QFontMetrics(body_).boundingRect(QRect(0, 0, width - kLeft - 12, 100000),
+                                                          Qt::TextWordWrap, row.body);
+    return 12 + header + 4 + body.height() + 12;
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const BareRow& row = static_cast<const BareModel*>(index.model())->at(index.row());
+    const QRect r = option.rect.adjusted(kLeft, 12, -12, -12);
+    const int header = std::max(QFontMetrics(name_).height(), QFontMetrics(small_).height());
+    p->setPen(option.palette.color(QPalette::Text));
+    p->setFont(name_);
+    p->drawText(QRect(r.left(), r.top(), r.width(), header), Qt::AlignLeft | Qt::AlignVCenter, row.author);
+    p->setFont(small_);
+    p->drawText(QRect(r.left() + 80, r.top(), r.width() - 80, header), Qt::AlignLeft | Qt::AlignVCenter,
+                row.time);
+    p->setFont(body_);
+    p->drawText(r.adjusted(0, header + 4, 0, 0), Qt::TextWordWrap, row.body);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(option.rect.width(), static_cast<const BareModel*>(index.model())->at(index.row()).height);
+  }
+
+ private:
+  QFont name_, small_, body_;
+};
+
 class SignedIn : public qorvel::AuthController {
  public:
   qorvel::AuthState build() override {
@@ -103,6 +204,7 @@ int main(int argc, char** argv) {
   auto& controller = container.notifier(qorvel::textChannelProvider);
 
   const long rssBefore = residentKb();
+  const std::size_t heapBefore = heapInUse();
   qorvel::TextChannelScreen screen(container, channel);
   screen.resize(900, 1000);
   screen.show();
@@ -118,6 +220,7 @@ int main(int argc, char** argv) {
   const int firstMeasures = list->rowDelegate()->measureCount();
   QTest::qWait(300);  // rows finish coming in
   const long rssLoaded = residentKb();
+  const std::size_t heapLoaded = heapInUse();
 
   // Prepending pages of 50 older messages while near the top.
   std::vector<double> prepends;
@@ -139,21 +242,47 @@ int main(int argc, char** argv) {
     QObject::disconnect(connection);
   }
 
-  // Scrolling: one frame per 120 px step, painted at once.
-  std::vector<double> frames;
+  // Scrolling: one frame per 120 px step, painted at once, 400 steps from the top.
   list->jumpTo(0);
   QTest::qWait(300);
-  for (int step = 0; step < 400 && list->offset() < list->maxOffset(); ++step) {
-    const qint64 start = clock.nsecsElapsed();
-    list->verticalScrollBar()->setValue(list->offset() + 120);
-    list->viewport()->repaint();
-    frames.push_back((clock.nsecsElapsed() - start) / 1e6);
-  }
-  std::sort(frames.begin(), frames.end());
+  const Frames frames = scrollFrames(*list, 400);
   std::sort(prepends.begin(), prepends.end());
-  double frameSum = 0;
-  for (double f : frames) frameSum += f;
   const int rows = list->messageModel()->rowCount();
+
+  // Every row, top to bottom, then what is still held.
+  list->jumpTo(0);
+  QTest::qWait(300);
+  const Frames whole = scrollFrames(*list, 0);
+  QTest::qWait(300);
+  const long rssAfter = residentKb();
+  const std::size_t heapAfter = heapInUse();
+
+  // The yardstick over the same texts, at the same viewport size.
+  std::vector<BareRow> bareRows;
+  {
+    const auto snapshot = controller.state().messages.snapshot();
+    for (int row = 0; row < snapshot->size(); ++row) {
+      const qorvel::StoredMessage& m = snapshot->row(row);
+      bareRows.push_back({m.authorName(), qorvel::messageTimeText(m.createdAt()), m.body()});
+    }
+  }
+  BareModel bareModel(std::move(bareRows));
+  BareDelegate bareDelegate;
+  QListView bare;
+  bare.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  bare.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  bare.setUniformItemSizes(false);
+  bare.setSpacing(6);
+  bare.resize(list->size());
+  const int bareWidth = list->viewport()->width() - 12;
+  for (BareRow& row : bareModel.rows()) row.height = bareDelegate.heightFor(row, bareWidth);
+  bare.setItemDelegate(&bareDelegate);
+  bare.setModel(&bareModel);
+  bare.show();
+  QTest::qWait(100);
+  const Frames bareFrames = scrollFrames(bare, 400);
+  const Frames bareWhole = scrollFrames(bare, 0);
+  const double perMessage = 1024.0 / double(rows);
 
   std::printf("## Text channel screen, %d loaded messages (%d after the prepends), 900 x 1000 offscreen\n\n",
               kLoaded, rows);
@@ -164,9 +293,18 @@ int main(int argc, char** argv) {
               prepends.size(), prepends[prepends.size() / 2]);
   std::printf("| rows measured per prepend | %d (the page only) |\n",
               *std::max_element(measured.begin(), measured.end()));
-  std::printf("| frame while scrolling, mean / 95th percentile of %zu | %.2f / %.2f ms |\n", frames.size(),
-              frameSum / double(frames.size()), frames[std::size_t(double(frames.size()) * 0.95)]);
-  std::printf("| resident memory per 1,000 loaded messages (screen, model, store, page JSON) | %.0f kB |\n",
-              double(rssLoaded - rssBefore) / (kLoaded / 1000.0));
+  std::printf("| frame while scrolling, mean / 95th percentile of %zu | %.2f / %.2f ms |\n", frames.ms.size(),
+              frames.mean(), frames.p95());
+  std::printf("| the bare list view, same texts and fonts, mean / 95th percentile of %zu | %.2f / %.2f ms |\n",
+              bareFrames.ms.size(), bareFrames.mean(), bareFrames.p95());
+  std::printf("| 95th percentile against the bare list view | %.2fx |\n", frames.p95() / bareFrames.p95());
+  std::printf("| end to end through all %d rows, mean / 95th percentile of %zu frames | %.2f / %.2f ms (bare: %.2f / %.2f) |\n",
+              rows, whole.ms.size(), whole.mean(), whole.p95(), bareWhole.mean(), bareWhole.p95());
+  std::printf("| resident memory per loaded message after the load (screen, model, store, page JSON) | %.0f B |\n",
+              double(rssLoaded - rssBefore) * 1024.0 / double(kLoaded));
+  std::printf("| heap in use per loaded message after the load / after the end-to-end scroll | %.0f / %.0f B |\n",
+              double(heapLoaded - heapBefore) / double(kLoaded), double(heapAfter - heapBefore) / double(rows));
+  std::printf("| resident memory per loaded message after the end-to-end scroll | %.0f B |\n",
+              double(rssAfter - rssBefore) * perMessage);
   return 0;
 }

@@ -5,6 +5,7 @@
 // Served by the loopback server the tests use; offscreen.
 //
 // Run from build/bench/: QT_QPA_PLATFORM=offscreen ./bench_text_channel_screen
+// Under a profiler, QORVEL_BENCH_STEPS=60 bounds every scroll to that many frames.
 #include "core/api/api_providers.h"
 #include "core/auth/auth_controller.h"
 #include "features/channels/channels_provider.h"
@@ -245,14 +246,15 @@ int main(int argc, char** argv) {
   // Scrolling: one frame per 120 px step, painted at once, 400 steps from the top.
   list->jumpTo(0);
   QTest::qWait(300);
-  const Frames frames = scrollFrames(*list, 400);
+  const int bounded = qEnvironmentVariableIntValue("QORVEL_BENCH_STEPS");
+  const Frames frames = scrollFrames(*list, bounded > 0 ? bounded : 400);
   std::sort(prepends.begin(), prepends.end());
   const int rows = list->messageModel()->rowCount();
 
   // Every row, top to bottom, then what is still held.
   list->jumpTo(0);
   QTest::qWait(300);
-  const Frames whole = scrollFrames(*list, 0);
+  const Frames whole = scrollFrames(*list, bounded);
   QTest::qWait(300);
   const long rssAfter = residentKb();
   const std::size_t heapAfter = heapInUse();
@@ -280,8 +282,8 @@ int main(int argc, char** argv) {
   bare.setModel(&bareModel);
   bare.show();
   QTest::qWait(100);
-  const Frames bareFrames = scrollFrames(bare, 400);
-  const Frames bareWhole = scrollFrames(bare, 0);
+  const Frames bareFrames = scrollFrames(bare, bounded > 0 ? bounded : 400);
+  const Frames bareWhole = scrollFrames(bare, bounded);
   const double perMessage = 1024.0 / double(rows);
 
   std::printf("## Text channel screen, %d loaded messages (%d after the prepends), 900 x 1000 offscreen\n\n",

@@ -60,13 +60,15 @@ QString isolatedLines(QStringView text) {
 }
 
 QString isolatedOneLine(QStringView text) {
+  // Each line ends its own controls, as it does where the lines are drawn apart.
   QString joined;
-  joined.reserve(text.size());
+  int lines = 0;
   forEachLine(text, [&](QStringView line, bool more) {
-    joined.append(line);
+    appendIsolated(joined, line);
     if (more) joined.append(QLatin1Char(' '));
+    ++lines;
   });
-  return isolatedText(joined);
+  return lines == 1 ? joined : QChar(kFsi) + joined + QChar(kPdi);
 }
 
 }  // namespace qorvel

@@ -15,7 +15,8 @@ QString isolatedText(QStringView text);
 // are isolated one by one and joined by line separators, where a text layout breaks.
 QString isolatedLines(QStringView text);
 
-// One line of such text: its line breaks read as spaces, then isolated.
+// One line of such text: its lines isolated one by one, joined by spaces, and the whole
+// isolated again.
 QString isolatedOneLine(QStringView text);
 
 }  // namespace qorvel

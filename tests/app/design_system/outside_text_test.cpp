@@ -44,9 +44,11 @@ TEST(OutsideText, EachLineBreaksAndIsolatesOnItsOwn) {
   EXPECT_TRUE(drawn.leftOf('x', 'y')) << "an override ends with its line";
   EXPECT_EQ(DrawnText(QStringLiteral("a\nb")).lines, 1) << "a text layout alone does not break at a line feed";
 
-  const QString one = isolatedOneLine(u"第一行\n第二行\r\n第三行");
+  const QString one = isolatedOneLine(QString(kRlo) + "abc\nxy\r\nz");
   EXPECT_EQ(DrawnText(one).lines, 1);
-  EXPECT_EQ(one, QString(kFsi) + "第一行 第二行 第三行" + kPdi);
+  EXPECT_TRUE(DrawnText(one).leftOf('x', 'y'));
+  EXPECT_TRUE(DrawnText(one + "w").leftOf('z', 'w'));
+  EXPECT_EQ(isolatedOneLine(u"一行"), QString(kFsi) + "一行" + kPdi);
 }
 
 }  // namespace

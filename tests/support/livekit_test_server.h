@@ -28,6 +28,8 @@ class LiveKitTestServer {
   quint16 port() const { return port_; }
   QString url() const;  // ws://127.0.0.1:<port>
   const QString& apiKey() const { return key_; }
+  // For a service that issues this server's tokens itself (the local backend).
+  const QString& apiSecret() const { return secret_; }
 
   // HS256 tokens as LiveKit issues them: a join token naming the room and identity, and an
   // admin token for the room service and the controls.

@@ -3,6 +3,8 @@
 // followed by the room's changed().
 
 #include "platform/livekit/engine/audio_io.h"
+#include "platform/livekit/desktop_capturer.h"
+#include "platform/livekit/engine/engine_video.h"
 #include "platform/livekit/engine/engine_factory.h"
 #include "platform/livekit/engine/ffi_audio.h"
 #include "platform/livekit/engine/ffi_client.h"
@@ -28,6 +30,13 @@ struct EngineContext {
   std::shared_ptr<EchoReference> echo = std::make_shared<EchoReference>();
   std::shared_ptr<AudioPlayout> playout = std::make_shared<AudioPlayout>(echo);
   EngineConfig config;
+  std::shared_ptr<DesktopCapturer> capturer;  // made at the first share
+
+  DesktopCapturer& desktopCapturer() {
+    if (!capturer)
+      capturer = config.desktopCapturer ? config.desktopCapturer() : createDesktopCapturer();
+    return *capturer;
+  }
 };
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -389,51 +398,45 @@ class EngineRemoteAudioTrack : public RemoteAudioTrack {
   std::unique_ptr<NativeAudioStream> stream_;
 };
 
-// Video is received (so publications count as subscribed) but not decoded yet.
-class EngineRemoteVideoTrack : public RemoteVideoTrack {
- public:
-  EngineRemoteVideoTrack(HandlePtr handle, QString sid, TrackSource source, bool muted)
-      : handle_(std::move(handle)), sid_(std::move(sid)), source_(source), muted_(muted) {}
-  QString sid() const override { return sid_; }
-  TrackSource source() const override { return source_; }
-  bool isMuted() const override { return muted_; }
-  QImage latestFrame() const override { return {}; }
-  void setMutedState(bool muted) {
-    muted_ = muted;
-    emit changed();
-  }
-
- private:
-  HandlePtr handle_;
-  QString sid_;
-  TrackSource source_;
-  bool muted_;
-};
-
 // ---- publications -------------------------------------------------------------------------------
 
+// A published local track: the microphone or a screen share.
 class EngineLocalPublication : public LocalTrackPublication {
  public:
   EngineLocalPublication(HandlePtr handle, const lkffi::TrackPublicationInfo& info,
-                         std::shared_ptr<EngineLocalAudioTrack> track)
+                         std::shared_ptr<Track> track)
       : handle_(std::move(handle)), sid_(qs(info.sid())), name_(qs(info.name())),
         source_(sourceOf(info.source())), track_(std::move(track)) {
     QObject::connect(track_.get(), &Track::changed, this, &TrackPublication::changed);
   }
   QString sid() const override { return sid_; }
   QString name() const override { return name_; }
-  TrackKind kind() const override { return TrackKind::audio; }
+  TrackKind kind() const override { return track_->kind(); }
   TrackSource source() const override { return source_; }
   bool isMuted() const override { return track_->isMuted(); }
   std::shared_ptr<Track> track() const override { return track_; }
-  std::shared_ptr<EngineLocalAudioTrack> audioTrack() const { return track_; }
+  std::shared_ptr<EngineLocalAudioTrack> audioTrack() const {
+    return std::dynamic_pointer_cast<EngineLocalAudioTrack>(track_);
+  }
+  std::shared_ptr<EngineScreenShareTrack> screenTrack() const {
+    return std::dynamic_pointer_cast<EngineScreenShareTrack>(track_);
+  }
+  // Stops what the track captures and lets go of its device or capture.
+  void releaseTrack() {
+    if (auto audio = audioTrack()) audio->dispose();
+    if (auto screen = screenTrack()) screen->stop();
+  }
+  // The server muted or unmuted it.
+  void setMutedByServer(bool muted) {
+    if (auto screen = screenTrack()) screen->setMutedState(muted);
+  }
 
  private:
   HandlePtr handle_;
   QString sid_;
   QString name_;
   TrackSource source_;
-  std::shared_ptr<EngineLocalAudioTrack> track_;
+  std::shared_ptr<Track> track_;
 };
 
 class EngineRemotePublication : public RemoteTrackPublication,
@@ -619,12 +622,11 @@ class EngineLocalParticipant : public EngineParticipantBase<LocalParticipant>,
     return mic && !mic->isMuted();
   }
   QCoro::Task<void> setScreenShareEnabled(
-      bool enabled, std::optional<ScreenShareCaptureOptions> options) override {
-    if (!enabled) co_return;
-    throw LiveKitError(LiveKitError::Code::unsupported,
-                       QStringLiteral("屏幕共享尚未接入语音引擎"));
+      bool enabled, std::optional<ScreenShareCaptureOptions> options) override;
+  bool isScreenShareEnabled() const override {
+    auto share = screenPublication();
+    return share && !share->isMuted();
   }
-  bool isScreenShareEnabled() const override { return false; }
   QCoro::Task<void> publishData(const QByteArray& payload,
                                 const DataPublishOptions& options) override {
     checkLive();
@@ -650,14 +652,19 @@ class EngineLocalParticipant : public EngineParticipantBase<LocalParticipant>,
 
   std::shared_ptr<EngineLocalPublication> micPublication() const {
     for (const auto& p : publications_)
-      if (p->source() == TrackSource::microphone) return p;
+      if (p->source() == TrackSource::microphone && p->audioTrack()) return p;
+    return nullptr;
+  }
+  std::shared_ptr<EngineLocalPublication> screenPublication() const {
+    for (const auto& p : publications_)
+      if (p->source() == TrackSource::screenShare && p->screenTrack()) return p;
     return nullptr;
   }
   std::shared_ptr<EngineLocalPublication> removePublication(const QString& sid) {
     for (const auto& p : publications_)
       if (p->sid() == sid) {
         publications_.removeAll(p);
-        p->audioTrack()->dispose();
+        p->releaseTrack();
         emit changed();
         return p;
       }
@@ -668,10 +675,19 @@ class EngineLocalParticipant : public EngineParticipantBase<LocalParticipant>,
       if (p->sid() == sid) return p;
     return nullptr;
   }
-  void releaseAll() {
-    for (const auto& p : publications_) p->audioTrack()->dispose();
+  // The session ended: every track stops; the screen share's publication is handed back so that
+  // the room reports it unpublished.
+  QList<std::shared_ptr<EngineLocalPublication>> releaseAll() {
+    QList<std::shared_ptr<EngineLocalPublication>> shares;
+    for (const auto& p : publications_) {
+      p->releaseTrack();
+      if (p->source() == TrackSource::screenShare || p->source() == TrackSource::screenShareAudio)
+        shares << p;
+    }
     publications_.clear();
     room_ = nullptr;
+    emit changed();
+    return shares;
   }
 
  private:
@@ -841,6 +857,10 @@ class EngineRoom : public Room {
     emit trackPublished(pub, local_);
     emit changed();
   }
+  void localUnpublished(const std::shared_ptr<EngineLocalPublication>& pub) {
+    emit trackUnpublished(pub, local_);
+    emit changed();
+  }
   quint64 handleId() const { return handle_ ? handle_->id() : 0; }
   std::shared_ptr<EngineContext> context() const { return ctx_; }
 
@@ -874,10 +894,14 @@ class EngineRoom : public Room {
     return remote(identity);
   }
 
-  void endSession() {
+  // A share still published ends as an unpublish does, so that its owner lets its claim go; not
+  // while the room is being destroyed (`report` false).
+  void endSession(bool report = true) {
     if (handle_) ctx_->client->removeRoomListener(handle_->id());
-    if (local_) local_->releaseAll();
-    local_.reset();
+    const auto local = std::exchange(local_, nullptr);
+    const auto shares = local ? local->releaseAll() : QList<std::shared_ptr<EngineLocalPublication>>{};
+    if (report)
+      for (const auto& pub : shares) emit trackUnpublished(pub, local);
     for (const auto& p : remotes_) p->releaseAll();
     remotes_.clear();
     speakers_.clear();
@@ -899,7 +923,7 @@ class EngineRoom : public Room {
       } catch (const LiveKitError&) {
       }
     }
-    endSession();
+    endSession(false);
     handle_.reset();
   }
 
@@ -964,7 +988,7 @@ class EngineRoom : public Room {
           track = std::make_shared<EngineRemoteAudioTrack>(ctx_, handle, qs(ot.info().sid()),
                                                            pub->source(), ot.info().muted());
         else
-          track = std::make_shared<EngineRemoteVideoTrack>(handle, qs(ot.info().sid()),
+          track = std::make_shared<EngineRemoteVideoTrack>(client, handle, qs(ot.info().sid()),
                                                            pub->source(), ot.info().muted());
         pub->setTrack(track);
         emit trackSubscribed(pub, p);
@@ -994,7 +1018,10 @@ class EngineRoom : public Room {
             who = p;
           }
         } else if (local_ && local_->identity() == qs(identity)) {
-          pub = local_->find(sid);
+          if (auto lp = local_->find(sid)) {
+            lp->setMutedByServer(muted);
+            pub = lp;
+          }
           who = local_;
         }
         if (!pub) return;
@@ -1185,6 +1212,107 @@ QCoro::Task<void> EngineLocalParticipant::setMicrophoneEnabled(
   track->setPublished(true);
   auto pub = std::make_shared<EngineLocalPublication>(handle, cb.publication().info(), track);
   publications_.append(pub);
+  emit changed();
+  room_->localPublished(pub);
+}
+
+lkffi::DegradationPreference toFfi(DegradationPreference d) {
+  switch (d) {
+    case DegradationPreference::maintainFramerate:
+      return lkffi::DEGRADATION_PREFERENCE_MAINTAIN_FRAMERATE;
+    case DegradationPreference::maintainResolution:
+      return lkffi::DEGRADATION_PREFERENCE_MAINTAIN_RESOLUTION;
+    case DegradationPreference::disabled:
+      return lkffi::DEGRADATION_PREFERENCE_MAINTAIN_FRAMERATE_AND_RESOLUTION;
+    case DegradationPreference::balanced:
+      break;
+  }
+  return lkffi::DEGRADATION_PREFERENCE_BALANCED;
+}
+
+// Started and not awaited: a failure leaves the share as it was.
+QCoro::Task<void> detachedUnpublish(std::shared_ptr<EngineLocalParticipant> participant) {
+  try {
+    co_await participant->setScreenShareEnabled(false, std::nullopt);
+  } catch (const std::exception& e) {
+    qCWarning(lcLiveKit) << "ending the screen share:" << e.what();
+  }
+}
+
+QCoro::Task<void> EngineLocalParticipant::setScreenShareEnabled(
+    bool enabled, std::optional<ScreenShareCaptureOptions> options) {
+  checkLive();
+  auto self = shared_from_this();
+  auto client = ctx_->client;
+  if (!enabled) {
+    auto share = screenPublication();
+    if (!share) co_return;
+    const quint64 id = client->nextAsyncId();
+    lkffi::FfiRequest req;
+    auto* r = req.mutable_unpublish_track();
+    r->set_local_participant_handle(handle_->id());
+    r->set_track_sid(share->sid().toStdString());
+    r->set_stop_on_unpublish(true);
+    r->set_request_async_id(id);
+    client->request(req);
+    const auto ev = co_await client->awaitCallback(id);
+    if (ev && ev->unpublish_track().has_error())
+      throw LiveKitError(LiveKitError::Code::failed, qs(ev->unpublish_track().error()));
+    // The engine's own unpublished event may come later; the first of the two reports it.
+    if (room_)
+      if (auto pub = removePublication(share->sid())) room_->localUnpublished(pub);
+    co_return;
+  }
+  if (screenPublication()) co_return;
+  const bool allowed = permissions_.canPublish &&
+                       (permissions_.canPublishSources.isEmpty() ||
+                        permissions_.canPublishSources.contains(TrackSource::screenShare));
+  if (!allowed)
+    throw LiveKitError(LiveKitError::Code::failed, QStringLiteral("没有共享屏幕的权限"));
+  const RoomOptions roomOptions = room_->options();
+  const ScreenShareCaptureOptions capture =
+      options.value_or(roomOptions.defaultScreenShareCaptureOptions);
+  const VideoPublishOptions& video = roomOptions.defaultVideoPublishOptions;
+  const QSize size(capture.params.width, capture.params.height);
+  const VideoEncoding encoding = video.screenShareEncoding.value_or(
+      capture.params.encoding.value_or(VideoEncoding{2'500'000, 15}));
+  const int fps = int(capture.maxFrameRate.value_or(encoding.maxFramerate));
+
+  auto track = std::make_shared<EngineScreenShareTrack>(client, size);
+  const quint64 id = client->nextAsyncId();
+  lkffi::FfiRequest req;
+  auto* r = req.mutable_publish_track();
+  r->set_local_participant_handle(handle_->id());
+  r->set_track_handle(track->nativeHandle());
+  r->set_request_async_id(id);
+  auto* o = r->mutable_options();
+  o->set_source(lkffi::SOURCE_SCREENSHARE);
+  o->mutable_video_encoding()->set_max_bitrate(quint64(encoding.maxBitrate));
+  o->mutable_video_encoding()->set_max_framerate(encoding.maxFramerate);
+  // The engine takes no codec but VP8 here and plans its simulcast layers itself (the FFI has no
+  // field for them): a half-size layer at a few frames a second under the full one.
+  o->set_video_codec(lkffi::VP8);
+  o->set_simulcast(video.simulcast);
+  if (video.degradationPreference)
+    o->set_degradation_preference(toFfi(*video.degradationPreference));
+  client->request(req);
+  const auto ev = co_await client->awaitCallback(id);
+  if (!ev) throw LiveKitError(LiveKitError::Code::cancelled, QStringLiteral("the room closed"));
+  const auto& cb = ev->publish_track();
+  if (cb.has_error()) throw LiveKitError(LiveKitError::Code::failed, qs(cb.error()));
+  auto handle = client->adopt(cb.publication().handle().id());
+  if (!room_) throw LiveKitError(LiveKitError::Code::cancelled, QStringLiteral("the room closed"));
+  auto pub = std::make_shared<EngineLocalPublication>(handle, cb.publication().info(), track);
+  publications_.append(pub);
+  // A source that goes (a closed window, a lost screen) ends the share as an unpublish does.
+  std::weak_ptr<EngineLocalParticipant> weak = self;
+  track->startCapture(ctx_->desktopCapturer(),
+                      CaptureRequest{capture.sourceId.value_or(QString()), size, fps},
+                      [weak](const QString& reason) {
+                        qCInfo(lcLiveKit) << "screen capture ended:" << reason;
+                        if (auto p = weak.lock())
+                          detachedUnpublish(p);
+                      });
   emit changed();
   room_->localPublished(pub);
 }

@@ -126,6 +126,7 @@ void FfiClient::dispose() {
   }
   std::lock_guard lock(audioMutex_);
   audioSinks_.clear();
+  videoSinks_.clear();
   auto waiters = std::exchange(waiters_, {});
   for (auto& w : waiters) w(nullptr);
 }
@@ -219,6 +220,20 @@ void FfiClient::removeAudioSink(quint64 streamHandle) {
   audioSinks_.erase(it);
 }
 
+void FfiClient::setVideoSink(quint64 streamHandle, VideoSink sink) {
+  std::lock_guard lock(audioMutex_);
+  videoSinks_[streamHandle] = std::make_shared<VideoSink>(std::move(sink));
+}
+
+void FfiClient::removeVideoSink(quint64 streamHandle) {
+  std::shared_ptr<VideoSink> old;
+  std::lock_guard lock(audioMutex_);
+  auto it = videoSinks_.find(streamHandle);
+  if (it == videoSinks_.end()) return;
+  old = std::move(it->second);
+  videoSinks_.erase(it);
+}
+
 void FfiClient::onCaptureDone(quint64 asyncId, CaptureDone done) {
   std::lock_guard lock(audioMutex_);
   captureDone_[asyncId] = std::move(done);
@@ -293,6 +308,32 @@ bool FfiClient::deliverAudio(const lkffi::FfiEvent& event) {
   return true;
 }
 
+bool FfiClient::deliverVideo(const lkffi::FfiEvent& event) {
+  if (event.message_case() != lkffi::FfiEvent::kVideoStreamEvent) return false;
+  const auto& se = event.video_stream_event();
+  if (se.message_case() != lkffi::VideoStreamEvent::kFrameReceived) return true;
+  const auto& received = se.frame_received();
+  const auto& buffer = received.buffer();
+  std::shared_ptr<VideoSink> sink;
+  {
+    std::lock_guard lock(audioMutex_);
+    auto it = videoSinks_.find(se.stream_handle());
+    if (it != videoSinks_.end()) sink = it->second;
+  }
+  const auto& info = buffer.info();
+  if (sink) {
+    VideoFrameView view;
+    view.pixels = reinterpret_cast<const uchar*>(info.data_ptr());
+    view.width = int(info.width());
+    view.height = int(info.height());
+    view.stride = info.has_stride() ? int(info.stride()) : view.width * 4;
+    view.timestampUs = received.timestamp_us();
+    (*sink)(view);
+  }
+  api_->dropHandle(buffer.handle().id());
+  return true;
+}
+
 void FfiClient::onEvent(const quint8* data, size_t len) {
   auto event = std::make_shared<lkffi::FfiEvent>();
   if (!event->ParseFromArray(data, int(len))) return;
@@ -304,6 +345,7 @@ void FfiClient::onEvent(const quint8* data, size_t len) {
   }
   if (!client || client->disposed_) return;
   if (client->deliverAudio(*event)) return;
+  if (client->deliverVideo(*event)) return;
   // A capture's completion goes straight to its source on this thread: the source sends its
   // next frames from there, off the UI thread.
   if (event->message_case() == lkffi::FfiEvent::kCaptureAudioFrame) {

@@ -85,6 +85,19 @@ class FfiClient : public QObject, public std::enable_shared_from_this<FfiClient>
   void setAudioSink(quint64 streamHandle, AudioSink sink);
   void removeAudioSink(quint64 streamHandle);
 
+  // Video frames by stream handle, delivered on the engine's thread like audio; the pixels are
+  // valid during the call only.
+  struct VideoFrameView {
+    const uchar* pixels = nullptr;  // 32-bit rows in the stream's format
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    qint64 timestampUs = 0;
+  };
+  using VideoSink = std::function<void(const VideoFrameView& frame)>;
+  void setVideoSink(quint64 streamHandle, VideoSink sink);
+  void removeVideoSink(quint64 streamHandle);
+
   // The completion of one pushed audio capture (its request_async_id), called on the engine's
   // thread with the engine's error text, empty on success. Register before sending.
   using CaptureDone = std::function<void(const std::string& error)>;
@@ -115,6 +128,7 @@ class FfiClient : public QObject, public std::enable_shared_from_this<FfiClient>
   static void onEvent(const quint8* data, size_t len);
   void dispatch(std::shared_ptr<lkffi::FfiEvent> event);
   bool deliverAudio(const lkffi::FfiEvent& event);
+  bool deliverVideo(const lkffi::FfiEvent& event);
 
   QString path_;
   std::unique_ptr<Api> api_;
@@ -128,6 +142,7 @@ class FfiClient : public QObject, public std::enable_shared_from_this<FfiClient>
   QHash<quint64, std::function<void(const lkffi::RoomEvent&)>> roomListeners_;
   mutable std::mutex audioMutex_;
   std::unordered_map<quint64, std::shared_ptr<AudioSink>> audioSinks_;
+  std::unordered_map<quint64, std::shared_ptr<VideoSink>> videoSinks_;
   std::unordered_map<quint64, CaptureDone> captureDone_;
   std::unordered_map<quint64, std::string> unclaimedCaptures_;  // completions nobody had asked for
 };

@@ -40,7 +40,8 @@ LiveKitError::Code createRoomFailure(const std::shared_ptr<MediaEngine>& engine,
 // These run before anything loads the engine into the process.
 TEST(LiveKitEngineLoad, AMissingEngineGivesAClearErrorAndNothingElse) {
   const QString path = QStringLiteral("/nonexistent/livekit/engine.node");
-  auto engine = createLiveKitEngine({.enginePath = path, .connectTimeoutMs = {}, .joinRetries = {}});
+  auto engine = createLiveKitEngine(
+      {.enginePath = path, .connectTimeoutMs = {}, .joinRetries = {}, .desktopCapturer = {}});
   QString message;
   EXPECT_EQ(createRoomFailure(engine, &message), LiveKitError::Code::engineUnavailable);
   EXPECT_TRUE(message.contains(path)) << message.toStdString();
@@ -70,7 +71,8 @@ TEST(LiveKitEngineLoad, AFileThatIsNoLibraryIsRefused) {
   f.write("not a library");
   f.close();
   QString message;
-  const EngineConfig config{.enginePath = path, .connectTimeoutMs = {}, .joinRetries = {}};
+  const EngineConfig config{
+      .enginePath = path, .connectTimeoutMs = {}, .joinRetries = {}, .desktopCapturer = {}};
   EXPECT_EQ(createRoomFailure(createLiveKitEngine(config), &message), LiveKitError::Code::engineUnavailable);
   EXPECT_TRUE(message.contains(path));
 }

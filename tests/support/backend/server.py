@@ -1645,6 +1645,13 @@ def control(service, method, path, body):
     if method == "GET" and what == "events":
         with service.realtime.log_lock:
             return 200, {"events": list(service.realtime.log)}
+    if method == "GET" and what.startswith("screen-share/"):
+        # Who holds a voice channel's share claim, if anybody.
+        ch = service.state["channels"].get(what[len("screen-share/"):])
+        if ch is None:
+            return 404, {"message": "no such channel"}
+        holder = ch["screen_share"]
+        return 200, {"holder": holder["user_id"] if holder else None}
     if method == "GET" and what == "livekit":
         return 200, {"calls": list(service.rooms.log)}
     if method == "POST" and what == "settings":

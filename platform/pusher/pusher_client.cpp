@@ -2,6 +2,7 @@
 #include "platform/json/bounded_json.h"
 
 #include "platform/pusher/close_codes.h"
+#include "platform/pusher/retry_delay.h"
 #include "platform/network/network_module.h"
 #include "platform/network/socket_link.h"
 
@@ -66,6 +67,14 @@ bool needsAuth(const QString& channel) {
          channel.startsWith(QLatin1String("presence-"));
 }
 
+// A signature that did not come for a reason that may pass: no answer, a server fault, a
+// time-out or too many requests. Any other answer is the endpoint's refusal.
+bool passingAuthFailure(const PusherError& error) {
+  if (!error.status) return true;
+  const int status = *error.status;
+  return status >= 500 || status == 408 || status == 429;
+}
+
 }  // namespace
 
 PusherClient::PusherClient(PusherOptions options, QObject* parent)
@@ -88,8 +97,7 @@ PusherClient::PusherClient(PusherOptions options, QObject* parent)
   });
   QObject::connect(&handshakeTimer_, &QTimer::timeout, this, [this] {
     dropSocket(failure(PusherError::Kind::timeout,
-                       QStringLiteral("the realtime server did not complete the handshake")),
-               options_.reconnectDelay);
+                       QStringLiteral("the realtime server did not complete the handshake")));
   });
   QObject::connect(&reconnectTimer_, &QTimer::timeout, this, [this] { openSocket(); });
 }
@@ -104,13 +112,14 @@ void PusherClient::open() {
   if (state_ == State::connecting || state_ == State::connected) return;
   reconnectTimer_.stop();
   connectionsSinceOpen_ = 0;
-  backOffSteps_ = 0;
+  failedAttempts_ = 0;
   openSocket();
 }
 
 void PusherClient::close() {
   closing_ = true;
   reconnectTimer_.stop();
+  stopAuthRetries();
   releaseSocket();
   for (auto& [name, entry] : channels_) entry.subscribed = false;
   socketId_.clear();
@@ -119,7 +128,14 @@ void PusherClient::close() {
 
 void PusherClient::reconnect() {
   if (closing_ || state_ != State::unavailable || reconnectTimer_.isActive()) return;
-  scheduleReconnect(options_.reconnectDelay);
+  scheduleReconnect(nextReconnectDelay());
+}
+
+std::optional<milliseconds> PusherClient::authRetryDelay(const QString& channel) const {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end() || !it->second.authRetry || !it->second.authRetry->isActive())
+    return std::nullopt;
+  return it->second.authRetry->intervalAsDuration();
 }
 
 void PusherClient::subscribe(const QString& channel) {
@@ -147,8 +163,7 @@ void PusherClient::openSocket() {
   if (!socket) {
     setState(State::connecting);
     dropSocket(failure(PusherError::Kind::transport,
-                       QStringLiteral("no network: ") + network::networkModuleError()),
-               options_.reconnectDelay);
+                       QStringLiteral("no network: ") + network::networkModuleError()));
     return;
   }
   socket_ = socket;
@@ -217,7 +232,8 @@ void PusherClient::onEstablished(const Json& data) {
     activityTimeout_ = options_.defaultActivityTimeout;
   }
   ++connectionSerial_;
-  backOffSteps_ = 0;
+  failedAttempts_ = 0;
+  stopAuthRetries();
   setState(State::connected);
   noteActivity();
   const QPointer<PusherClient> self(this);
@@ -258,6 +274,7 @@ void PusherClient::onChannelFrame(const Frame& frame) {
   }
   if (event == QLatin1String("pusher:subscription_succeeded")) {
     it->second.subscribed = true;
+    it->second.authFailures = 0;
     const QPointer<PusherClient> self(this);
     emit subscribed(frame.channel);
     if (!self || !channels_.count(frame.channel)) return;
@@ -285,6 +302,9 @@ void PusherClient::requestSubscription(const QString& channel) {
         }
         if (!auth) {
           current->second.requestedOn = 0;  // a later subscribe() may try again
+          // Without a retry nothing would come live on this channel until the next
+          // connection.
+          if (passingAuthFailure(*error)) scheduleAuthRetry(channel, current->second);
           emit subscriptionError(*error);
           return;
         }
@@ -320,13 +340,8 @@ void PusherClient::onSocketGone(network::SocketLink* socket) {
   const PusherError error =
       failure(refused ? PusherError::Kind::refused : PusherError::Kind::transport,
               reason.isEmpty() ? QStringLiteral("connection closed") : reason, code);
-  milliseconds delay = options_.reconnectDelay;
+  std::optional<milliseconds> delay;  // the growing one, also for 4100-4199
   if (action == CloseAction::immediate) delay = milliseconds(0);
-  if (action == CloseAction::backOff) {
-    delay = std::min(options_.maxReconnectDelay,
-                     options_.reconnectDelay * (1 << std::min(backOffSteps_, 16)));
-    ++backOffSteps_;
-  }
   if (refused) {
     releaseSocket();
     socketId_.clear();
@@ -338,21 +353,50 @@ void PusherClient::onSocketGone(network::SocketLink* socket) {
   dropSocket(error, delay);
 }
 
-void PusherClient::dropSocket(const PusherError& error, milliseconds reconnectDelay) {
+void PusherClient::dropSocket(const PusherError& error, std::optional<milliseconds> reconnectDelay) {
   releaseSocket();
+  stopAuthRetries();
   socketId_.clear();
   for (auto& [name, entry] : channels_) entry.subscribed = false;
   if (closing_) return;
   setState(State::unavailable);
-  const QPointer<PusherClient> self(this);
+  // Scheduled before the error is told, so that a listener asking for a reconnection finds
+  // this wait already pending.
+  scheduleReconnect(reconnectDelay ? *reconnectDelay : nextReconnectDelay());
   emit connectionError(error);
-  if (!self) return;
-  scheduleReconnect(reconnectDelay);
 }
 
 void PusherClient::scheduleReconnect(milliseconds delay) {
   if (closing_ || state_ != State::unavailable || reconnectTimer_.isActive()) return;
   reconnectTimer_.start(delay);
+}
+
+milliseconds PusherClient::nextReconnectDelay() {
+  return retryDelay(failedAttempts_++, options_.reconnectDelay, options_.maxReconnectDelay);
+}
+
+void PusherClient::scheduleAuthRetry(const QString& channel, ChannelEntry& entry) {
+  if (!entry.authRetry) {
+    entry.authRetry = std::make_unique<QTimer>();
+    entry.authRetry->setSingleShot(true);
+    QObject::connect(entry.authRetry.get(), &QTimer::timeout, this, [this, channel] {
+      const auto it = channels_.find(channel);
+      if (it == channels_.end() || it->second.subscribed || state_ != State::connected ||
+          it->second.requestedOn == connectionSerial_) {
+        return;
+      }
+      requestSubscription(channel);
+    });
+  }
+  entry.authRetry->start(
+      retryDelay(entry.authFailures++, options_.authRetryDelay, options_.maxAuthRetryDelay));
+}
+
+void PusherClient::stopAuthRetries() {
+  for (auto& [name, entry] : channels_) {
+    entry.authFailures = 0;
+    if (entry.authRetry) entry.authRetry->stop();
+  }
 }
 
 void PusherClient::releaseSocket() {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace qorvel::network {
@@ -30,10 +31,14 @@ struct PusherOptions {
   std::chrono::milliseconds pongTimeout{10000};
   // From opening the socket to "pusher:connection_established".
   std::chrono::milliseconds handshakeTimeout{10000};
-  // Wait before reconnecting after a lost or failed connection; doubled for each
-  // consecutive 4100-4199 close, up to maxReconnectDelay.
+  // Wait before reconnecting after a lost or failed connection: doubled for each failed
+  // attempt in a row, up to maxReconnectDelay, and jittered (see retryDelay).
   std::chrono::milliseconds reconnectDelay{1000};
   std::chrono::milliseconds maxReconnectDelay{30000};
+  // Wait before asking again for a channel's signature after a passing failure (no
+  // answer, 5xx, 408, 429); grown and jittered the same way. A refusal is not asked again.
+  std::chrono::milliseconds authRetryDelay{1000};
+  std::chrono::milliseconds maxAuthRetryDelay{30000};
 };
 
 // A Pusher Channels protocol 7 client over one WebSocket: handshake, channel
@@ -64,6 +69,10 @@ class PusherClient : public QObject {
 
   State state() const { return state_; }
   bool reconnectPending() const { return reconnectTimer_.isActive(); }
+  // The wait of the pending reconnection.
+  std::chrono::milliseconds reconnectDelay() const { return reconnectTimer_.intervalAsDuration(); }
+  // The wait before this channel's signature is asked for again; none when no retry waits.
+  std::optional<std::chrono::milliseconds> authRetryDelay(const QString& channel) const;
   QString socketId() const { return socketId_; }
   std::chrono::milliseconds activityTimeout() const { return activityTimeout_; }
 
@@ -85,6 +94,8 @@ class PusherClient : public QObject {
   struct ChannelEntry {
     bool subscribed = false;
     quint64 requestedOn = 0;  // connection serial of the last subscribe request
+    int authFailures = 0;     // passing signature failures in a row on this connection
+    std::unique_ptr<QTimer> authRetry;  // made at the first retry
   };
 
   void openSocket();
@@ -97,7 +108,13 @@ class PusherClient : public QObject {
   void sendSubscribe(const QString& channel, const ChannelAuth* auth);
   void send(const QString& event, const Json& data);
   void scheduleReconnect(std::chrono::milliseconds delay);
-  void dropSocket(const PusherError& error, std::chrono::milliseconds reconnectDelay);
+  // The growing wait of the next reconnection attempt.
+  std::chrono::milliseconds nextReconnectDelay();
+  void scheduleAuthRetry(const QString& channel, ChannelEntry& entry);
+  void stopAuthRetries();
+  // No delay: the next growing one.
+  void dropSocket(const PusherError& error,
+                  std::optional<std::chrono::milliseconds> reconnectDelay = std::nullopt);
   void releaseSocket();
   void noteActivity();
 
@@ -110,7 +127,7 @@ class PusherClient : public QObject {
   std::map<QString, ChannelEntry> channels_;
   quint64 connectionSerial_ = 0;  // increases on every established connection
   int connectionsSinceOpen_ = 0;
-  int backOffSteps_ = 0;
+  int failedAttempts_ = 0;  // reconnections scheduled since the last established connection
   std::optional<int> lastErrorCode_;  // from "pusher:error" on the current socket
   bool closing_ = false;              // close() asked; no reconnection
   QTimer activityTimer_;

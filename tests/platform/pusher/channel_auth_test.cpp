@@ -82,6 +82,55 @@ TEST_F(PrivateChannelTest, FailedAuthorisationIsReportedAndNothingIsSent) {
   EXPECT_TRUE(server.framesNamed("pusher:subscribe").isEmpty());
 }
 
+// A signature that did not come for a passing reason is asked for again, each wait longer,
+// so live events come back without a new connection.
+TEST_F(PrivateChannelTest, PassingFailuresAreAskedAgainWithAGrowingWait) {
+  http.on("POST", "/broadcasting/auth", ScriptedReply::json(503, {{"message", "busy"}}));
+  http.thenOn("POST", "/broadcasting/auth", ScriptedReply::dropped());
+  http.thenOn("POST", "/broadcasting/auth", ScriptedReply::json(429, {{"message", "slow"}}));
+  http.thenOn("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:abc"}}));
+  std::vector<std::optional<std::chrono::milliseconds>> waits;
+  QObject::connect(client.get(), &PusherClient::subscriptionError, client.get(),
+                   [&](const PusherError& e) { waits.push_back(client->authRetryDelay(e.channel)); });
+  client->subscribe("private-x");
+  ASSERT_TRUE(waitFor([&] { return client->isSubscribed("private-x"); }));
+  EXPECT_EQ(http.requestCount(), 4);
+  ASSERT_EQ(waits.size(), 3u);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(waits[attempt]) << attempt;
+    EXPECT_TRUE(withinRetryWait(*waits[attempt], attempt, 10ms, 40ms))
+        << attempt << ": " << waits[attempt]->count();
+  }
+  EXPECT_FALSE(client->authRetryDelay("private-x"));
+}
+
+TEST_F(PrivateChannelTest, RefusalsAreNotAskedAgainUntilTheNextConnection) {
+  const ScriptedReply refusals[] = {
+      ScriptedReply::json(403, {{"message", "Forbidden"}}),
+      ScriptedReply::json(401, {{"message", "Unauthenticated"}}),
+      ScriptedReply::json({{"nothing", "here"}}),
+  };
+  int expected = 0;
+  for (const ScriptedReply& refusal : refusals) {
+    http.clearRequests();
+    http.on("POST", "/broadcasting/auth", refusal);
+    client->subscribe("private-x");
+    ++expected;
+    ASSERT_TRUE(waitFor([&] { return int(recorder.subscriptionErrors.size()) == expected; }));
+    EXPECT_FALSE(client->authRetryDelay("private-x")) << refusal.status;
+    const QString marker = QStringLiteral("public-marker-%1").arg(expected);
+    client->subscribe(marker);
+    ASSERT_TRUE(waitFor([&] { return client->isSubscribed(marker); }));
+    EXPECT_EQ(http.requestCount(), 1) << refusal.status;
+  }
+  // A new connection asks once more, as it asks for every wanted channel.
+  http.clearRequests();
+  http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:abc"}}));
+  server.closeAll(4200);
+  ASSERT_TRUE(waitFor([&] { return client->isSubscribed("private-x"); }));
+  EXPECT_EQ(http.requestCount(), 1);
+}
+
 TEST_F(PrivateChannelTest, SubscriptionErrorFromTheServerIsReported) {
   http.on("POST", "/broadcasting/auth", ScriptedReply::json({{"auth", "key:bad"}}));
   server.setSubscribeCheck([](const QString&, const QString&, const QString& auth)

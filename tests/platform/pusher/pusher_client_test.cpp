@@ -254,6 +254,44 @@ TEST_F(PusherClientTest, UnreachableServerIsReportedAndRetried) {
   EXPECT_EQ(recorder.connectionErrors[0].kind, PusherError::Kind::transport);
 }
 
+// While the server stays away each attempt waits longer (jittered), so a long outage costs a
+// few attempts, not one a second.
+TEST_F(PusherClientTest, ReconnectionWaitsGrowWhileTheServerStaysAway) {
+  auto away = std::make_unique<FakePusherServer>();
+  auto options = fastOptions(*away);
+  options.reconnectDelay = 20ms;
+  options.maxReconnectDelay = 80ms;
+  startConnected(options);
+  std::vector<std::chrono::milliseconds> waits;
+  QObject::connect(client.get(), &PusherClient::connectionError, client.get(),
+                   [&](const PusherError&) { waits.push_back(client->reconnectDelay()); });
+  away.reset();  // its port refuses every attempt from now on
+  ASSERT_TRUE(waitFor([&] { return waits.size() >= 5; }));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    EXPECT_TRUE(withinRetryWait(waits[attempt], attempt, 20ms, 80ms))
+        << attempt << ": " << waits[attempt].count();
+  }
+}
+
+TEST_F(PusherClientTest, AConnectionThatCameBackStartsFromTheFirstWait) {
+  auto options = fastOptions(server);
+  options.reconnectDelay = 20ms;
+  options.maxReconnectDelay = 80ms;
+  startConnected(options);
+  std::vector<std::chrono::milliseconds> waits;
+  QObject::connect(client.get(), &PusherClient::connectionError, client.get(),
+                   [&](const PusherError&) { waits.push_back(client->reconnectDelay()); });
+  for (int round = 1; round <= 3; ++round) {
+    server.abortAll();
+    ASSERT_TRUE(waitFor([&] {
+      return client->state() == PusherClient::State::connected &&
+             server.connectionCount() == round + 1;
+    }));
+  }
+  ASSERT_EQ(waits.size(), 3u);
+  for (const auto wait : waits) EXPECT_TRUE(withinRetryWait(wait, 0, 20ms, 80ms)) << wait.count();
+}
+
 TEST_F(PusherClientTest, CloseEndsTheConnectionForGood) {
   startConnected(fastOptions(server));
   client->close();

@@ -4,6 +4,8 @@
 #include "tests/support/fake_pusher_server.h"
 
 #include <QStringList>
+
+#include <algorithm>
 #include <QTest>
 
 #include <memory>
@@ -43,8 +45,18 @@ inline PusherOptions fastOptions(const test::FakePusherServer& server) {
   options.url = server.appUrl();
   options.reconnectDelay = 10ms;
   options.maxReconnectDelay = 40ms;
+  options.authRetryDelay = 10ms;
+  options.maxAuthRetryDelay = 40ms;
   options.handshakeTimeout = 5000ms;
   return options;
+}
+
+// The jittered wait of retry `attempt` lies in the upper half of base doubled per attempt.
+inline bool withinRetryWait(std::chrono::milliseconds wait, int attempt,
+                            std::chrono::milliseconds base, std::chrono::milliseconds max) {
+  std::chrono::milliseconds full = base;
+  for (int i = 0; i < attempt; ++i) full = std::min(full * 2, max);
+  return wait >= full / 2 && wait <= full;
 }
 
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {

@@ -591,7 +591,7 @@ class Service:
         return self.rooms.token({
             "sub": str(u["id"]), "name": u["nickname"],
             "metadata": json.dumps({"user_id": u["id"], "avatar_url": u["avatar_url"],
-                                    "role": role}, ensure_ascii=False),
+                                    "community_role": role}, ensure_ascii=False),
             "video": {"roomJoin": True, "room": room_name(ch), "canPublish": True,
                       "canSubscribe": True, "canPublishData": True},
         })

@@ -5,7 +5,8 @@
 namespace qorvel {
 
 MessageListModel::MessageListModel(const MessageStore& store, QObject* parent)
-    : QAbstractListModel(parent), store_(&store), rows_(std::size_t(store.size())) {
+    : QAbstractListModel(parent), store_(&store) {
+  for (int i = 0; i < store.size(); ++i) rows_.push_back(freshRow());
   // The store announces before and after each change, as a model does: rows read in
   // between are the ones the view still has.
   connect(&store, &MessageStore::rowsAboutToBeInserted, this,
@@ -53,14 +54,30 @@ std::optional<int> MessageListModel::rowOfId(const QString& id) const {
   return store_->firstWithId(id);
 }
 
+MessageListModel::Row MessageListModel::freshRow() {
+  Row row;
+  row.stamp = ++nextStamp_ & 0x7fffffffu;
+  return row;
+}
+
+void MessageListModel::setMeasuredWidth(int width) const {
+  if (width == width_) return;
+  width_ = width;
+  for (Row& row : rows_) row.height = -1;
+}
+
 void MessageListModel::forgetHeight(int row) {
   if (row < 0 || row >= int(rows_.size())) return;
-  rows_[std::size_t(row)].width = -1;
+  Row& r = rows_[std::size_t(row)];
+  const quint32 appeared = r.appeared;
+  r = freshRow();
+  r.appeared = appeared;
 }
 
 void MessageListModel::onInserted(int first, int count) {
   // A page of older messages goes in at the front: a deque takes it in time of the page.
   rows_.insert(rows_.begin() + first, std::size_t(count), Row{});
+  for (int i = first; i < first + count; ++i) rows_[std::size_t(i)] = freshRow();
   endInsertRows();
 }
 
@@ -73,11 +90,11 @@ void MessageListModel::onReplaced(int row, bool sameId) {
     endRemoveRows();
     beginInsertRows({}, row, row);
     gap_ = -1;
-    rows_.insert(rows_.begin() + row, Row{});
+    rows_.insert(rows_.begin() + row, freshRow());
     endInsertRows();
     return;
   }
-  rows_[std::size_t(row)] = Row{};
+  forgetHeight(row);
   const QModelIndex at = index(row);
   emit dataChanged(at, at);
 }

@@ -19,10 +19,13 @@ class MessageListModel : public QAbstractListModel {
  public:
   enum Role { IdRole = Qt::UserRole + 1 };
 
-  // What a row keeps of its own: its height at the width it was last measured.
+  // What a row keeps of its own, 8 bytes: its height at the model's measured width, a
+  // stamp that changes whenever what the row shows may have changed (painters key their
+  // caches on it), and whether it has been shown (its entrance runs once).
   struct Row {
-    mutable int width = -1;
-    mutable int height = 0;
+    qint32 height = -1;  // -1: not measured at the current width
+    quint32 stamp : 31 = 0;
+    quint32 appeared : 1 = 0;
   };
 
   explicit MessageListModel(const MessageStore& store, QObject* parent = nullptr);
@@ -32,6 +35,11 @@ class MessageListModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
 
   const Row& row(int row) const { return rows_[std::size_t(row)]; }
+  // Heights are known at one width for all rows; another width forgets them all.
+  int measuredWidth() const { return width_; }
+  void setMeasuredWidth(int width) const;
+  void setHeight(int row, int height) const { rows_[std::size_t(row)].height = height; }
+  void setAppeared(int row) const { rows_[std::size_t(row)].appeared = 1; }
   const StoredMessage& message(int row) const {
     return store_->at(gap_ >= 0 && row >= gap_ ? row + 1 : row);
   }
@@ -43,9 +51,12 @@ class MessageListModel : public QAbstractListModel {
   void onInserted(int first, int count);
   void onReplaced(int row, bool sameId);
   void onRemoved(int first, int count);
+  Row freshRow();
 
   QPointer<const MessageStore> store_;
-  std::deque<Row> rows_;
+  mutable std::deque<Row> rows_;
+  mutable int width_ = -1;
+  quint32 nextStamp_ = 0;
   int gap_ = -1;  // while a row whose id changed is shown leaving: its number in the store
 };
 

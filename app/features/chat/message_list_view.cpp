@@ -1,11 +1,13 @@
 #include "features/chat/message_list_view.h"
 
+#include "features/chat/message_images.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_row_delegate.h"
 
 #include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -20,6 +22,8 @@ constexpr int kHoverMs = 140;
 constexpr int kLongPressMs = 500;
 constexpr int kInset = 16;
 constexpr int kSpacing = 6;  // QListView puts this around every row edge: half the gap
+// Pictures of rows this far from the painted ones keep their pixels.
+constexpr int kPictureRows = 40;
 
 }  // namespace
 
@@ -30,8 +34,8 @@ MessageListView::MessageListView(MessageListModel* model, MessageImages* images,
   setProperty("flat", true);
   delegate_ = new MessageRowDelegate(images, this);
   delegate_->devicePixelRatio = devicePixelRatioF();
-  delegate_->appearProgress = [this](const QString& id) { return appearProgress(id); };
-  delegate_->hoverProgress = [this](const QString& id) { return hoverProgress(id); };
+  delegate_->appearProgress = [this](int row) { return appearProgress(row); };
+  delegate_->hoverProgress = [this](int row) { return hoverProgress(row); };
   setItemDelegate(delegate_);
   setModel(model);
   setFrameShape(QFrame::NoFrame);
@@ -63,6 +67,7 @@ MessageListView::MessageListView(MessageListModel* model, MessageImages* images,
     pressedRow_ = -1;
   });
   connect(images_, &MessageImages::changed, this, &MessageListView::onPictureChanged);
+  connect(images_, &MessageImages::arrived, viewport(), qOverload<>(&QWidget::update));
   // A changed record may change its height.
   connect(model_, &QAbstractItemModel::dataChanged, this,
           [this] { scheduleDelayedItemsLayout(); });
@@ -118,17 +123,28 @@ MessageRowLayout MessageListView::rowLayout(int row) const {
   return delegate_->layout(model_->message(row), width);
 }
 
-qreal MessageListView::appearProgress(const QString& id) {
+qreal MessageListView::appearProgress(int row) {
   const qint64 now = clock_.elapsed();
-  auto it = appearedAt_.find(id);
-  if (it == appearedAt_.end()) it = appearedAt_.insert(id, now);
+  const QString& id = model_->message(row).id();
+  auto it = appearing_.find(id);
+  if (it == appearing_.end()) {
+    // A row comes in once: when first painted.
+    if (model_->row(row).appeared) return 1.0;
+    model_->setAppeared(row);
+    it = appearing_.insert(id, now);
+  }
   const qreal t = std::clamp(qreal(now - *it) / kAnimationMs, 0.0, 1.0);
-  if (t < 1.0 && !frame_.isActive()) frame_.start();
+  if (t >= 1.0) {
+    appearing_.erase(it);
+    return 1.0;
+  }
+  if (!frame_.isActive()) frame_.start();
   return t;
 }
 
-qreal MessageListView::hoverProgress(const QString& id) const {
+qreal MessageListView::hoverProgress(int row) const {
   const qint64 now = clock_.elapsed();
+  const QString& id = model_->message(row).id();
   if (id == hovered_) return std::clamp(qreal(now - hoveredSince_) / kHoverMs, 0.0, 1.0);
   if (id == unhovered_) return std::clamp(1.0 - qreal(now - unhoveredSince_) / kHoverMs, 0.0, 1.0);
   return 0.0;
@@ -153,7 +169,26 @@ void MessageListView::tick() {
 
 void MessageListView::paintEvent(QPaintEvent* event) {
   delegate_->devicePixelRatio = devicePixelRatioF();
+  delegate_->beginFrame();
   QListView::paintEvent(event);
+  const bool whole = event->rect().contains(viewport()->rect());
+  const auto [first, last] = delegate_->endFrame(whole);
+  if (whole) keepPicturesNear(first, last);
+}
+
+void MessageListView::keepPicturesNear(int first, int last) {
+  QSet<QString> pictures;
+  QSet<QString> avatars;
+  if (first >= 0) {
+    const int from = std::max(0, first - kPictureRows);
+    const int to = std::min(model_->rowCount() - 1, last + kPictureRows);
+    for (int row = from; row <= to; ++row) {
+      const StoredMessage& m = model_->message(row);
+      if (m.imageUrl()) pictures.insert(*m.imageUrl());
+      if (m.authorAvatarUrl()) avatars.insert(*m.authorAvatarUrl());
+    }
+  }
+  images_->keepOnly(pictures, avatars);
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/models/chat_message.h"
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QListView>
@@ -61,10 +59,11 @@ class MessageListView : public QListView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  qreal appearProgress(const QString& id);
-  qreal hoverProgress(const QString& id) const;
+  qreal appearProgress(int row);
+  qreal hoverProgress(int row) const;
   void setHovered(const QString& id);
   void onPictureChanged(const QString& url);
+  void keepPicturesNear(int first, int last);
   void tick();
   void openActions(int row);
 
@@ -72,7 +71,7 @@ class MessageListView : public QListView {
   MessageImages* images_;
   MessageRowDelegate* delegate_;
   QElapsedTimer clock_;
-  QHash<QString, qint64> appearedAt_;  // when each row was first painted
+  QHash<QString, qint64> appearing_;  // rows still coming in: when each was first painted
   QString hovered_;
   qint64 hoveredSince_ = 0;
   QString unhovered_;

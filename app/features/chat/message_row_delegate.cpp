@@ -1,13 +1,12 @@
 #include "features/chat/message_row_delegate.h"
 
-#include "base/async/detached.h"
-#include "core/images/image_loader.h"
 #include "design_system/theme/app_theme.h"
 #include "design_system/widgets/app_icons.h"
 #include "design_system/widgets/app_progress_spinner.h"
 #include "design_system/widgets/avatar_initial.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/outside_text.h"
+#include "features/chat/message_images.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_store.h"
 #include "features/chat/message_text.h"
@@ -18,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -38,19 +36,35 @@ const AppTypography& type() {
   return typography;
 }
 
-QFont nameFont() {
-  QFont f = type().titleSmall.font();
-  f.setWeight(QFont::DemiBold);
+// The row's fonts and their line heights, made once.
+struct RowFonts {
+  RowFonts() {
+    const AppTypography& t = type();
+    name = t.titleSmall.font();
+    name.setWeight(QFont::DemiBold);
+    small = t.bodySmall.font();
+    smallBold = small;
+    smallBold.setWeight(QFont::DemiBold);
+    body = t.bodyMedium.font();
+    quoteName = t.labelMedium.font();
+    quoteName.setWeight(QFont::DemiBold);
+    chip = t.labelMedium.font();
+    initial = name;
+    initial.setPixelSize(17);
+    header = std::max(QFontMetrics(name).height(), QFontMetrics(small).height());
+    smallHeight = QFontMetrics(small).height();
+    quoteNameHeight = QFontMetrics(quoteName).height();
+  }
+  QFont name, small, smallBold, body, quoteName, chip, initial;
+  int header = 0;
+  int smallHeight = 0;
+  int quoteNameHeight = 0;
+};
+
+const RowFonts& fonts() {
+  static const RowFonts f;
   return f;
 }
-QFont smallFont() { return type().bodySmall.font(); }
-QFont bodyFont() { return type().bodyMedium.font(); }
-QFont quoteNameFont() {
-  QFont f = type().labelMedium.font();
-  f.setWeight(QFont::DemiBold);
-  return f;
-}
-QFont chipFont() { return type().labelMedium.font(); }
 
 QTextOption wrapping() {
   QTextOption option;
@@ -59,7 +73,7 @@ QTextOption wrapping() {
 }
 
 // Lays `text` out in lines of at most `width`; at most `maxLines` when positive.
-int layOut(QTextLayout& layout, int width, int maxLines = 0) {
+int layOutText(QTextLayout& layout, int width, int maxLines = 0) {
   layout.setTextOption(wrapping());
   layout.beginLayout();
   qreal y = 0;
@@ -74,19 +88,6 @@ int layOut(QTextLayout& layout, int width, int maxLines = 0) {
   }
   layout.endLayout();
   return int(std::ceil(y));
-}
-
-int wrappedHeight(const QString& text, const QFont& font, int width) {
-  QTextLayout layout(text, font);
-  return layOut(layout, width);
-}
-
-void paintWrapped(QPainter& p, const QString& text, const QFont& font, const QRect& rect,
-                  const QColor& color) {
-  QTextLayout layout(text, font);
-  layOut(layout, rect.width());
-  p.setPen(color);
-  layout.draw(&p, rect.topLeft());
 }
 
 // Two lines at most, the last cut with an ellipsis.
@@ -144,63 +145,27 @@ QString messageTimeText(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-// ---- pictures -----------------------------------------------------------------
-
-MessageImages::MessageImages(QObject* parent) : QObject(parent) {}
-
-void MessageImages::setLoader(ImageLoader* loader) {
-  loader_ = loader;
-}
-
-const MessageImages::Entry& MessageImages::known(const QString& url) const {
-  static const Entry none;
-  // An address never fetched is measured as failed, as it is painted.
-  static const Entry refused{Status::failed, {}};
-  if (!ImageLoader::isFetchable(QUrl(url))) return refused;
-  const auto it = entries_.constFind(QStringLiteral("p ") + url);
-  return it == entries_.cend() ? none : *it;
-}
-
-const MessageImages::Entry& MessageImages::picture(const QString& url, QSize bounds) {
-  return request(QStringLiteral("p ") + url, url, bounds, true);
-}
-
-const MessageImages::Entry& MessageImages::avatar(const QString& url, QSize size) {
-  return request(QStringLiteral("a ") + url, url, size, false);
-}
-
-const MessageImages::Entry& MessageImages::request(const QString& key, const QString& url,
-                                                   QSize size, bool contain) {
-  Entry& entry = entries_[key];
-  if (entry.status != Status::none) return entry;
-  const QUrl address(url);
-  if (!ImageLoader::isFetchable(address)) {
-    entry.status = Status::failed;
-    return entry;
-  }
-  entry.status = Status::loading;
-  ImageLoader* loader = loader_ ? loader_.data() : ImageLoader::shared();
-  QPointer<MessageImages> self(this);
-  detached(
-      [](QPointer<MessageImages> self, QPointer<ImageLoader> loader, QString key, QString url,
-         QUrl address, QSize size, bool contain) -> QCoro::Task<void> {
-        if (!loader) co_return;
-        const ImageFit fit = contain ? ImageFit::contain : ImageFit::cover;
-        const QImage image = co_await loader->load(address, size, fit);
-        if (!self) co_return;
-        Entry& done = self->entries_[key];
-        done.status = image.isNull() ? Status::failed : Status::loaded;
-        done.image = image;
-        emit self->changed(url);
-      }(self, loader, key, url, address, size, contain),
-      "message image");
-  return entries_[key];
-}
-
 // ---- rows ---------------------------------------------------------------------
+
+// What painting one row needs beyond its record, laid out once at one width.
+struct MessageRowDelegate::Prepared {
+  int width = -1;
+  quint64 frame = 0;
+  MessageRowLayout layout;
+  QTextLayout body;
+  QString name;  // elided to the header
+  QString time;
+  int timeX = 0;
+  int editedX = -1;  // -1: not edited
+  QString quoteName;
+  QStringList quoteLines;
+  QString initial;
+};
 
 MessageRowDelegate::MessageRowDelegate(MessageImages* images, QObject* parent)
     : QAbstractItemDelegate(parent), images_(images) {}
+
+MessageRowDelegate::~MessageRowDelegate() = default;
 
 QSize MessageRowDelegate::imageBounds() const {
   return QSize(std::min(kImageDecodeWidth, int(std::ceil(kImageMaxWidth * devicePixelRatio))),
@@ -214,7 +179,7 @@ QSize MessageRowDelegate::imageBox(const StoredMessage& m, int columnWidth) cons
     case MessageImages::Status::loaded: {
       // Fitted inside the box and the column, never cropped.
       const QSize box(std::min(kImageMaxWidth, columnWidth), kImageMaxHeight);
-      QSize shown = (QSizeF(entry.image.size()) / devicePixelRatio).toSize();
+      QSize shown = (QSizeF(entry.size) / devicePixelRatio).toSize();
       if (shown.width() > box.width() || shown.height() > box.height()) {
         shown = shown.scaled(box, Qt::KeepAspectRatio);
       }
@@ -226,34 +191,49 @@ QSize MessageRowDelegate::imageBox(const StoredMessage& m, int columnWidth) cons
 }
 
 MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) const {
+  return layOut(m, width, nullptr);
+}
+
+MessageRowLayout MessageRowDelegate::layOut(const StoredMessage& m, int width,
+                                            Prepared* keep) const {
+  const RowFonts& f = fonts();
   MessageRowLayout l;
   const int columnWidth = std::max(40, width - kColumn - kPad);
   l.avatar = QRect(kPad, kPad, kAvatar, kAvatar);
   int y = kPad;
-  const int headerHeight = std::max(QFontMetrics(nameFont()).height(), QFontMetrics(smallFont()).height());
-  l.header = QRect(kColumn, y, columnWidth, headerHeight);
-  y += headerHeight;
+  l.header = QRect(kColumn, y, columnWidth, f.header);
+  y += f.header;
   if (m.replyTo()) {
     y += 4;
     int h = 6;
-    if (!replyName(*m.replyTo()).isEmpty()) h += QFontMetrics(quoteNameFont()).height();
-    if (!replyBody(*m.replyTo()).isEmpty()) {
-      h += QFontMetrics(smallFont()).height() *
-           int(twoLines(replyBody(*m.replyTo()), smallFont(), columnWidth - 19).size());
+    const QString name = replyName(*m.replyTo());
+    if (!name.isEmpty()) h += f.quoteNameHeight;
+    const QString body = replyBody(*m.replyTo());
+    if (!body.isEmpty()) {
+      QStringList lines = twoLines(body, f.small, columnWidth - 19);
+      h += f.smallHeight * int(lines.size());
+      if (keep) keep->quoteLines = std::move(lines);
     }
     h += 6;
     l.quote = QRect(kColumn, y, columnWidth, h);
     y += h;
+    if (keep && !name.isEmpty()) {
+      keep->quoteName = QFontMetrics(f.quoteName).elidedText(name, Qt::ElideRight, columnWidth - 19);
+    }
   }
   if (!m.body().isEmpty()) {
     y += 4;
     const ShownBody shown = shownBody(m.body());
-    const int h = wrappedHeight(shown.text, bodyFont(), columnWidth);
+    QTextLayout local;
+    QTextLayout& text = keep ? keep->body : local;
+    text.setText(shown.text);
+    text.setFont(f.body);
+    const int h = layOutText(text, columnWidth);
     l.body = QRect(kColumn, y, columnWidth, h);
     y += h;
     if (shown.cut) {
       y += 4;
-      l.bodyCut = QRect(kColumn, y, columnWidth, QFontMetrics(smallFont()).height());
+      l.bodyCut = QRect(kColumn, y, columnWidth, f.smallHeight);
       y += l.bodyCut.height();
     }
   }
@@ -264,7 +244,7 @@ MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) c
   }
   if (!m.reactions().isEmpty()) {
     y += 8;
-    const QFontMetrics fm(chipFont());
+    const QFontMetrics fm(f.chip);
     int x = kColumn;
     int rowTop = y;
     for (const MessageReaction& r : m.reactions()) {
@@ -287,11 +267,9 @@ MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) c
     y += 4;
     l.status = QRect(kColumn, y, columnWidth, kStatusHeight);
     if (m.failed()) {
-      const QFontMetrics fm(smallFont());
-      const int x = kColumn + 18 + fm.horizontalAdvance(QStringLiteral("发送失败")) + 8;
-      QFont bold = smallFont();
-      bold.setWeight(QFont::DemiBold);
-      l.retry = QRect(x - 4, y - 3, QFontMetrics(bold).horizontalAdvance(QStringLiteral("重试")) + 8,
+      const int x = kColumn + 18 + QFontMetrics(f.small).horizontalAdvance(QStringLiteral("发送失败")) + 8;
+      l.retry = QRect(x - 4, y - 3,
+                      QFontMetrics(f.smallBold).horizontalAdvance(QStringLiteral("重试")) + 8,
                       kStatusHeight + 6);
     }
     y += kStatusHeight;
@@ -300,19 +278,61 @@ MessageRowLayout MessageRowDelegate::layout(const StoredMessage& m, int width) c
   l.card = QRect(0, 0, width, bottom);
   // The gap between rows is the list's spacing.
   l.height = bottom;
+
+  if (keep) {
+    // Header: name, time, edited mark.
+    const QFontMetrics smallFm(f.small);
+    keep->time = messageTimeText(m.createdAt());
+    const QString edited = QStringLiteral("（已编辑）");
+    const int tail = 8 + smallFm.horizontalAdvance(keep->time) +
+                     (m.editedAt() ? 4 + smallFm.horizontalAdvance(edited) : 0);
+    const QFontMetrics nameFm(f.name);
+    keep->name = nameFm.elidedText(isolatedText(m.authorName()), Qt::ElideRight,
+                                   std::max(20, l.header.width() - tail));
+    keep->timeX = l.header.left() + nameFm.horizontalAdvance(keep->name) + 8;
+    keep->editedX = m.editedAt() ? keep->timeX + smallFm.horizontalAdvance(keep->time) + 4 : -1;
+    keep->initial = avatarInitial(m.authorName());
+  }
   return l;
+}
+
+const MessageRowDelegate::Prepared& MessageRowDelegate::prepared(const MessageListModel& model,
+                                                                 int row, int width) const {
+  std::unique_ptr<Prepared>& slot = prepared_[model.row(row).stamp];
+  if (!slot || slot->width != width) {
+    slot = std::make_unique<Prepared>();
+    slot->layout = layOut(model.message(row), width, slot.get());
+    slot->width = width;
+  }
+  slot->frame = frame_;
+  return *slot;
+}
+
+void MessageRowDelegate::beginFrame() const {
+  ++frame_;
+  firstPainted_ = -1;
+  lastPainted_ = -1;
+}
+
+std::pair<int, int> MessageRowDelegate::endFrame(bool wholeViewport) const {
+  if (wholeViewport) {
+    for (auto it = prepared_.begin(); it != prepared_.end();) {
+      it = it->second->frame == frame_ ? std::next(it) : prepared_.erase(it);
+    }
+  }
+  return {firstPainted_, lastPainted_};
 }
 
 QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
   const auto* model = qobject_cast<const MessageListModel*>(index.model());
   if (!model) return {};
-  const MessageListModel::Row& row = model->row(index.row());
   const int width = rowWidth > 0 ? rowWidth : option.rect.width();
-  if (row.width != width) {
+  model->setMeasuredWidth(width);
+  const MessageListModel::Row& row = model->row(index.row());
+  if (row.height < 0) {
     ++measures_;
-    row.height = layout(model->message(index.row()), width).height;
-    row.width = width;
+    model->setHeight(index.row(), layOut(model->message(index.row()), width, nullptr).height);
   }
   return QSize(width, row.height);
 }
@@ -321,21 +341,26 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   const auto* model = qobject_cast<const MessageListModel*>(index.model());
   if (!model) return;
-  const StoredMessage& m = model->message(index.row());
+  const int rowNumber = index.row();
+  const StoredMessage& m = model->message(rowNumber);
+  if (firstPainted_ < 0 || rowNumber < firstPainted_) firstPainted_ = rowNumber;
+  lastPainted_ = std::max(lastPainted_, rowNumber);
   if (m.imageUrl()) images_->picture(*m.imageUrl(), imageBounds());
-  const MessageRowLayout l = layout(m, rowWidth > 0 ? rowWidth : option.rect.width());
+  const Prepared& pr = prepared(*model, rowNumber, rowWidth > 0 ? rowWidth : option.rect.width());
+  const MessageRowLayout& l = pr.layout;
+  const RowFonts& f = fonts();
   const AppTheme& theme = elementTheme(option.widget);
   const AppColorScheme& c = theme.colors;
 
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   p->setRenderHint(QPainter::SmoothPixmapTransform);
-  const qreal appear = appearProgress ? appearProgress(m.id()) : 1.0;
+  const qreal appear = appearProgress ? appearProgress(rowNumber) : 1.0;
   const qreal eased = 1.0 - std::pow(1.0 - appear, 3.0);
   p->setOpacity(eased);
   p->translate(option.rect.topLeft() + QPointF(0, (1.0 - eased) * 0.12 * l.card.height()));
 
-  const qreal hover = hoverProgress ? hoverProgress(m.id()) : 0.0;
+  const qreal hover = hoverProgress ? hoverProgress(rowNumber) : 0.0;
   const QColor resting = withAlphaF(c.surfaceContainerHighest, 0.28);
   p->setPen(Qt::NoPen);
   p->setBrush(mix(resting, theme.surfaces.raised, hover));
@@ -349,7 +374,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   if (m.authorAvatarUrl() && avatarHasImage(*m.authorAvatarUrl())) {
     const int side = int(std::ceil(kAvatar * devicePixelRatio));
     const MessageImages::Entry& entry = images_->avatar(*m.authorAvatarUrl(), QSize(side, side));
-    if (entry.status == MessageImages::Status::loaded) {
+    if (entry.status == MessageImages::Status::loaded && !entry.image.isNull()) {
       QPainterPath clip;
       clip.addEllipse(circle);
       p->save();
@@ -360,38 +385,22 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
   }
   if (!avatarPainted) {
-    QFont f = nameFont();
-    f.setPixelSize(17);
-    p->setFont(f);
+    p->setFont(f.initial);
     p->setPen(c.onPrimaryContainer);
-    p->drawText(circle, Qt::AlignCenter, avatarInitial(m.authorName()));
+    p->drawText(circle, Qt::AlignCenter, pr.initial);
   }
 
   // Header: name, time, edited mark.
-  {
-    const QFont small = smallFont();
-    const QFontMetrics smallFm(small);
-    const QString time = messageTimeText(m.createdAt());
-    const QString edited = m.editedAt() ? QStringLiteral("（已编辑）") : QString();
-    const int tail = 8 + smallFm.horizontalAdvance(time) +
-                     (edited.isEmpty() ? 0 : 4 + smallFm.horizontalAdvance(edited));
-    const QFont name = nameFont();
-    const QFontMetrics nameFm(name);
-    const QString shownName =
-        nameFm.elidedText(isolatedText(m.authorName()), Qt::ElideRight, std::max(20, l.header.width() - tail));
-    p->setFont(name);
-    p->setPen(c.primary);
-    p->drawText(l.header, Qt::AlignLeft | Qt::AlignVCenter, shownName);
-    int x = l.header.left() + nameFm.horizontalAdvance(shownName) + 8;
-    p->setFont(small);
-    p->setPen(c.onSurfaceVariant);
-    p->drawText(QRect(x, l.header.top(), l.header.right() - x, l.header.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, time);
-    if (!edited.isEmpty()) {
-      x += smallFm.horizontalAdvance(time) + 4;
-      p->drawText(QRect(x, l.header.top(), l.header.right() - x, l.header.height()),
-                  Qt::AlignLeft | Qt::AlignVCenter, edited);
-    }
+  p->setFont(f.name);
+  p->setPen(c.primary);
+  p->drawText(l.header, Qt::AlignLeft | Qt::AlignVCenter, pr.name);
+  p->setFont(f.small);
+  p->setPen(c.onSurfaceVariant);
+  p->drawText(QRect(pr.timeX, l.header.top(), l.header.right() - pr.timeX, l.header.height()),
+              Qt::AlignLeft | Qt::AlignVCenter, pr.time);
+  if (pr.editedX >= 0) {
+    p->drawText(QRect(pr.editedX, l.header.top(), l.header.right() - pr.editedX, l.header.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("（已编辑）"));
   }
 
   if (m.replyTo() && !l.quote.isEmpty()) {
@@ -403,31 +412,25 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     int y = l.quote.top() + 6;
     const int x = l.quote.left() + 11;
     const int w = l.quote.width() - 19;
-    if (const QString name = replyName(*m.replyTo()); !name.isEmpty()) {
-      const QFont f = quoteNameFont();
-      const QFontMetrics fm(f);
-      p->setFont(f);
+    if (!pr.quoteName.isEmpty()) {
+      p->setFont(f.quoteName);
       p->setPen(c.primary);
-      p->drawText(QRect(x, y, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                  fm.elidedText(name, Qt::ElideRight, w));
-      y += fm.height();
+      p->drawText(QRect(x, y, w, f.quoteNameHeight), Qt::AlignLeft | Qt::AlignVCenter, pr.quoteName);
+      y += f.quoteNameHeight;
     }
-    if (const QString body = replyBody(*m.replyTo()); !body.isEmpty()) {
-      const QFont f = smallFont();
-      const QFontMetrics fm(f);
-      p->setFont(f);
-      p->setPen(c.onSurfaceVariant);
-      for (const QString& line : twoLines(body, f, w)) {
-        p->drawText(QRect(x, y, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += fm.height();
-      }
+    p->setFont(f.small);
+    p->setPen(c.onSurfaceVariant);
+    for (const QString& line : pr.quoteLines) {
+      p->drawText(QRect(x, y, w, f.smallHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += f.smallHeight;
     }
   }
 
   if (!m.body().isEmpty()) {
-    paintWrapped(*p, shownBody(m.body()).text, bodyFont(), l.body, c.onSurface);
+    p->setPen(c.onSurface);
+    pr.body.draw(p, l.body.topLeft());
     if (!l.bodyCut.isEmpty()) {
-      p->setFont(smallFont());
+      p->setFont(f.small);
       p->setPen(c.onSurfaceVariant);
       p->drawText(l.bodyCut, Qt::AlignLeft | Qt::AlignVCenter, bodyCutNote());
     }
@@ -437,7 +440,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const MessageImages::Entry& entry = images_->picture(*m.imageUrl(), imageBounds());
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(l.image), 8, 8);
-    if (entry.status == MessageImages::Status::loaded) {
+    if (entry.status == MessageImages::Status::loaded && !entry.image.isNull()) {
       p->save();
       p->setClipPath(rounded);
       p->drawImage(QRectF(l.image), entry.image);
@@ -447,7 +450,7 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
       p->setBrush(c.surfaceContainerHigh);
       p->drawPath(rounded);
       if (entry.status == MessageImages::Status::failed) {
-        p->setFont(smallFont());
+        p->setFont(f.small);
         p->setPen(c.onSurfaceVariant);
         p->drawText(l.image, Qt::AlignCenter, QStringLiteral("图片加载失败"));
       } else {
@@ -458,12 +461,11 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   }
 
   if (!l.chips.empty()) {
-    const QFont f = chipFont();
+    p->setFont(f.chip);
     for (const MessageRowLayout::Chip& chip : l.chips) {
       p->setBrush(chip.me ? c.primaryContainer : c.surfaceContainerHigh);
       p->setPen(chip.me ? QPen(c.primary, 1) : QPen(theme.line, 1));
       p->drawRoundedRect(QRectF(chip.rect).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-      p->setFont(f);
       p->setPen(chip.me ? c.onPrimaryContainer : c.onSurface);
       p->drawText(chip.rect, Qt::AlignCenter, chip.text);
     }
@@ -473,15 +475,13 @@ void MessageRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QColor tone = m.failed() ? c.error : c.onSurfaceVariant;
     paintAppIcon(*p, m.failed() ? AppIconKind::error : AppIconKind::clock,
                  QRectF(l.status.left(), l.status.top() + 2, 14, 14), tone);
-    p->setFont(smallFont());
+    p->setFont(f.small);
     p->setPen(tone);
     const QRect text = l.status.adjusted(18, 0, 0, 0);
     p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                 m.failed() ? QStringLiteral("发送失败") : QStringLiteral("正在发送…"));
     if (m.failed()) {
-      QFont bold = smallFont();
-      bold.setWeight(QFont::DemiBold);
-      p->setFont(bold);
+      p->setFont(f.smallBold);
       p->drawText(l.retry, Qt::AlignCenter, QStringLiteral("重试"));
     }
   }

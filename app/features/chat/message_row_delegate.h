@@ -1,53 +1,21 @@
 #pragma once
 
-#include "core/models/chat_message.h"
-
 #include <QAbstractItemDelegate>
-#include <QHash>
-#include <QImage>
-#include <QPointer>
 #include <QRect>
+#include <QString>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+class QDateTime;
 
 namespace qorvel {
 
-class ImageLoader;
+class MessageImages;
+class MessageListModel;
 class StoredMessage;
-
-// The pictures of the message list (message images and avatars), loaded once per address
-// through the shared image loader, whatever happens to the records that show them.
-class MessageImages : public QObject {
-  Q_OBJECT
-
- public:
-  enum class Status { none, loading, loaded, failed };
-  struct Entry {
-    Status status = Status::none;
-    QImage image;
-  };
-
-  explicit MessageImages(QObject* parent = nullptr);
-  void setLoader(ImageLoader* loader);
-
-  // What is known of the picture at `url` decoded to fit `bounds` (device pixels); asks
-  // for it the first time. An address that is not http or https fails without a request.
-  const Entry& picture(const QString& url, QSize bounds);
-  // What is known of a message picture, without asking for it.
-  const Entry& known(const QString& url) const;
-  // The same for a round avatar covering `size`.
-  const Entry& avatar(const QString& url, QSize size);
-
- signals:
-  void changed(const QString& url);
-
- private:
-  const Entry& request(const QString& key, const QString& url, QSize size, bool contain);
-
-  QPointer<ImageLoader> loader_;
-  QHash<QString, Entry> entries_;
-};
 
 // Where each part of one message row lies, relative to the row's top left.
 struct MessageRowLayout {
@@ -70,8 +38,9 @@ struct MessageRowLayout {
   QRect retry;
 };
 
-// Paints message rows and tells their heights; heights are kept per message version and
-// width, so rows are measured again only when their record or the width changes.
+// Paints message rows straight from the stored messages and tells their heights. Heights
+// are kept by the model per row at one width; what painting a row needs (its laid-out
+// texts) is kept only for the rows of the last frames and let go when they scroll away.
 class MessageRowDelegate : public QAbstractItemDelegate {
   Q_OBJECT
 
@@ -82,6 +51,7 @@ class MessageRowDelegate : public QAbstractItemDelegate {
   static constexpr int kImageDecodeWidth = 1280;
 
   explicit MessageRowDelegate(MessageImages* images, QObject* parent = nullptr);
+  ~MessageRowDelegate() override;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -90,20 +60,35 @@ class MessageRowDelegate : public QAbstractItemDelegate {
   MessageRowLayout layout(const StoredMessage& message, int width) const;
   // How many rows were laid out to learn their height (benchmarks and tests).
   int measureCount() const { return measures_; }
+  // How many rows are held ready to paint (benchmarks and tests).
+  int preparedCount() const { return int(prepared_.size()); }
+
+  // Around each paint of the view: after one that covered the whole viewport, rows it did
+  // not paint let go of what they held. Returns the first and last row painted (-1: none).
+  void beginFrame() const;
+  std::pair<int, int> endFrame(bool wholeViewport) const;
 
   // The view's share of a row's look: 0..1 of the hover colour and of the entrance.
-  std::function<qreal(const QString& id)> hoverProgress;
-  std::function<qreal(const QString& id)> appearProgress;
+  std::function<qreal(int row)> hoverProgress;
+  std::function<qreal(int row)> appearProgress;
   qreal devicePixelRatio = 1.0;
   // The width every row is laid out at (the view's, less its spacing); 0: the item's own.
   int rowWidth = 0;
 
  private:
+  struct Prepared;
+
+  MessageRowLayout layOut(const StoredMessage& message, int width, Prepared* keep) const;
+  const Prepared& prepared(const MessageListModel& model, int row, int width) const;
   QSize imageBox(const StoredMessage& message, int columnWidth) const;
   QSize imageBounds() const;
 
   MessageImages* images_;
   mutable int measures_ = 0;
+  mutable std::unordered_map<quint32, std::unique_ptr<Prepared>> prepared_;  // by row stamp
+  mutable quint64 frame_ = 0;
+  mutable int firstPainted_ = -1;
+  mutable int lastPainted_ = -1;
 };
 
 // "HH:mm" in local time.

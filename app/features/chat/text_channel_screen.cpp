@@ -13,6 +13,7 @@
 #include "design_system/widgets/outside_text.h"
 #include "features/chat/actions/text_channel_actions.h"
 #include "features/chat/image_viewer.h"
+#include "features/chat/message_images.h"
 #include "features/chat/message_list_model.h"
 #include "features/chat/message_list_view.h"
 #include "features/chat/message_row_delegate.h"

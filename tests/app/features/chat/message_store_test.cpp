@@ -137,9 +137,12 @@ TEST(MessageListModelTest, FollowsTheStoreThroughRandomChangesWithoutResetting) 
       const QString before = store->at(row).id();
       const QString after = pick(2) ? before : id;
       leaving.clear();
+      model.setHeight(row, 50);
+      const quint32 stamp = model.row(row).stamp;
       store->replace(row, message(after));
       ASSERT_EQ(leaving, after == before ? QStringList() : QStringList{before}) << "step " << step;
-      ASSERT_EQ(model.row(row).width, -1) << "a replaced row is measured again";
+      ASSERT_EQ(model.row(row).height, -1) << "a replaced row is measured again";
+      ASSERT_NE(model.row(row).stamp, stamp) << "and painted anew";
     } else if (op < 10) {
       const int row = pick(store->size());
       const QString going = store->at(row).id();

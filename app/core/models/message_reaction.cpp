@@ -2,6 +2,8 @@
 
 #include "core/models/json_read.h"
 
+#include <algorithm>
+
 namespace qorvel {
 
 MessageReaction MessageReaction::fromJson(const Json& json) {
@@ -10,6 +12,14 @@ MessageReaction MessageReaction::fromJson(const Json& json) {
       .count = json::parseInt(json, "count"),
       .me = json::flag(json, "me"),
   };
+}
+
+void keepOwnReactionFlags(QList<MessageReaction>& incoming, const QList<MessageReaction>& local) {
+  for (MessageReaction& reaction : incoming) {
+    const auto own = std::find_if(local.begin(), local.end(),
+                                  [&](const MessageReaction& r) { return r.emoji == reaction.emoji; });
+    reaction.me = own != local.end() && own->me;
+  }
 }
 
 }  // namespace qorvel

@@ -2,6 +2,7 @@
 
 #include "base/json/json.h"
 
+#include <QList>
 #include <QString>
 
 namespace qorvel {
@@ -15,5 +16,9 @@ struct MessageReaction {
   static MessageReaction fromJson(const Json& json);
   bool operator==(const MessageReaction&) const = default;
 };
+
+// A realtime record goes to everyone alike, so its "me" says nothing about this user: each of
+// `incoming`'s reactions takes the flag `local` holds for its emoji (false when it holds none).
+void keepOwnReactionFlags(QList<MessageReaction>& incoming, const QList<MessageReaction>& local);
 
 }  // namespace qorvel

@@ -515,6 +515,10 @@ void TextChannelController::_mergeRealtimeMessage(bool changesPins, ChatMessage&
   if (message.id.isEmpty() || !state().channel || message.channelId != state().channel->id) {
     return;
   }
+  if (!message.reactions.isEmpty()) {
+    const std::optional<int> known = store_->firstWithId(message.id);
+    keepOwnReactionFlags(message.reactions, known ? store_->at(*known).reactions() : QList<MessageReaction>{});
+  }
   if (!changesPins) {
     _mergeMessage(std::move(message), {});
     _publishMessages();

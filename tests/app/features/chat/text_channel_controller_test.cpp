@@ -213,6 +213,44 @@ TEST_F(TextChannelControllerTest, LiveEventsMergeEditDeleteAndPin) {
   ASSERT_TRUE(waitFor([&] { return state().messages.size() == 1; }));
 }
 
+// A realtime record is one payload for everyone: its "me" never takes over the user's own
+// mark, while a REST answer's does.
+TEST_F(TextChannelControllerTest, OwnReactionMarksSurviveOtherPeoplesReactions) {
+  openSubscribed("c1", {"m1"});
+  const auto withReactions = [](Json reactions) {
+    Json m = messageJson("m1", "c1", "body m1");
+    m["reactions"] = std::move(reactions);
+    return m;
+  };
+  const auto marks = [&] {
+    const ChatMessage message = state().messages.at(0);
+    QStringList out;
+    for (const MessageReaction& r : message.reactions)
+      out << QStringLiteral("%1 %2 %3").arg(r.emoji).arg(r.count).arg(r.me ? QStringLiteral("me") : QStringLiteral("-"));
+    return out.join(QStringLiteral(","));
+  };
+  http.on("POST", "/api/v1/messages/m1/reactions",
+          ScriptedReply::json({{"data", withReactions({{{"emoji", "👍"}, {"count", 1}, {"me", true}}})}}));
+  ASSERT_TRUE(awaitTask(controller().react("m1", "👍")));
+  EXPECT_EQ(marks(), "👍 1 me");
+
+  const QString ch = "private-channels.c1";
+  // Someone else adds 👍 (a record without "me"), then ❤ (one claiming "me" for everyone).
+  pusher.sendEvent(ch, "message.reaction", withReactions({{{"emoji", "👍"}, {"count", 2}}}));
+  ASSERT_TRUE(waitFor([&] { return marks() == "👍 2 me"; })) << marks().toStdString();
+  pusher.sendEvent(ch, "message.reaction",
+                   withReactions({{{"emoji", "👍"}, {"count", 2}, {"me", false}},
+                                  {{"emoji", "❤"}, {"count", 1}, {"me", true}}}));
+  ASSERT_TRUE(waitFor([&] { return marks() == "👍 2 me,❤ 1 -"; })) << marks().toStdString();
+
+  // One click takes it back: the REST answer decides.
+  http.on("DELETE", "/api/v1/messages/m1/reactions",
+          ScriptedReply::json({{"data", withReactions({{{"emoji", "👍"}, {"count", 1}, {"me", false}},
+                                                      {{"emoji", "❤"}, {"count", 1}, {"me", false}}})}}));
+  ASSERT_TRUE(awaitTask(controller().unreact("m1", "👍")));
+  EXPECT_EQ(marks(), "👍 1 -,❤ 1 -");
+}
+
 // Event names are matched in any case, and names that are not ASCII as well.
 TEST_F(TextChannelControllerTest, EventNamesAreMatchedInAnyCase) {
   openSubscribed("c1", {"m1", "m2", "m3"});

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qorvel {
 
 namespace {
@@ -129,6 +131,11 @@ TextChannelScreen::TextChannelScreen(state::Container& container, Channel channe
   emptyView_ = new AppEmptyState(appIcon(AppIconKind::chat), QStringLiteral("暂无消息"),
                                  QStringLiteral("发送第一条消息，开始交流。"), nullptr, areaStack_);
   list_ = new MessageListView(model_, images_, areaStack_);
+  // The follow rule asks where the list stood before it grew: a tall new row would otherwise
+  // measure itself as distance from the end.
+  connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+    if (!distanceBeforeGrowth_) distanceBeforeGrowth_ = list_->animating() ? 0 : list_->distanceToEnd();
+  });
   areaStack_->addWidget(loadingView_);
   areaStack_->addWidget(emptyView_);
   areaStack_->addWidget(list_);
@@ -486,15 +493,18 @@ void TextChannelScreen::render(const TextChannelState& state) {
 
 void TextChannelScreen::onStateChanged(const TextChannelState& previous,
                                        const TextChannelState& next) {
+  const std::optional<int> before = std::exchange(distanceBeforeGrowth_, std::nullopt);
   render(next);
   // A longer list of the same channel: follow it near the end, else offer the jump.
   if (!previous.channel || !next.channel || previous.channel->id != next.channel->id) return;
   if (!showsOwnChannel(next) || next.messages.size() <= previous.messages.size()) return;
+  // A first page is measured once laid out: a tall one opens at its top with the jump shown.
+  const std::optional<int> distance = previous.messages.isEmpty() ? std::nullopt : before;
   QPointer<TextChannelScreen> self(this);
-  QTimer::singleShot(0, this, [self] {
+  QTimer::singleShot(0, this, [self, distance] {
     if (!self || !self->list_->isVisible()) return;
     self->list_->ensureLayout();
-    if (self->list_->distanceToEnd() >= kFollowWithin) {
+    if (distance.value_or(self->list_->distanceToEnd()) >= kFollowWithin) {
       self->setJumpShown(true);
     } else {
       self->list_->animateToEnd();

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -100,6 +101,8 @@ class TextChannelScreen : public QFrame {
   Channel channel_;
   state::Subscription subscription_;
   bool showJumpToLatest_ = false;
+  // The distance to the end when rows were last about to be added, until the state says so.
+  std::optional<int> distanceBeforeGrowth_;
 
   MessageImages* images_ = nullptr;
   MessageListModel* model_ = nullptr;

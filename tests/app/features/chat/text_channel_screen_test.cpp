@@ -226,6 +226,24 @@ TEST_F(TextChannelScreenTest, ScrollRulesFollowTheEndAndOfferTheJump) {
   ASSERT_TRUE(waitFor([&] { return !list->animating() && list->distanceToEnd() == 0; }));
 }
 
+// At the end, a row taller than the follow distance is followed too: where the list stood
+// before it grew decides, not the new row's own height.
+TEST_F(TextChannelScreenTest, ATallMessageArrivingAtTheEndIsFollowed) {
+  scriptPage(numbered(1, 30));
+  auto& s = openScreen();
+  waitSubscribed();
+  MessageListView* list = s.messageList();
+  list->jumpTo(list->maxOffset());
+  ASSERT_TRUE(waitFor([&] { return !s.jumpShown(); }));
+  pusher.sendEvent("private-channels.c1", "message.sent", messageJson("tall", QStringLiteral("很长的一段消息，").repeated(60)));
+  ASSERT_TRUE(waitFor([&] { return model().rowCount() == 31; }));
+  list->ensureLayout();
+  ASSERT_GT(list->rowRect(30).height(), TextChannelScreen::kFollowWithin);
+  ASSERT_TRUE(waitFor([&] { return !list->animating() && list->distanceToEnd() == 0; }))
+      << list->distanceToEnd();
+  EXPECT_FALSE(s.jumpShown());
+}
+
 TEST_F(TextChannelScreenTest, APageFittingTheViewShowsNoJump) {
   scriptPage(numbered(1, 2));
   auto& s = openScreen();

@@ -110,7 +110,13 @@ QCoro::Task<void> VoiceRoomController::_restartLocalMicCapture() {
 
 void VoiceRoomController::_setMicrophoneError(const QString& prefix, std::exception_ptr error) {
   qCWarning(lcVoice) << prefix << deviceFailureDetail(error);
-  _write({.error = prefix + failureText(error)});
+  microphoneError_ = prefix + microphoneFailureText(error);
+  _write({.error = microphoneError_});
+}
+
+void VoiceRoomController::_clearMicrophoneError() {
+  if (!microphoneError_.isEmpty() && state().error == microphoneError_) _write({.clearError = true});
+  microphoneError_.clear();
 }
 
 QCoro::Task<void> VoiceRoomController::toggleMicrophone() {
@@ -145,6 +151,7 @@ QCoro::Task<void> VoiceRoomController::toggleMicrophone() {
       co_await _applyAiDenoise();
       if (!_current(this, generation, alive)) co_return;
     }
+    if (target) _clearMicrophoneError();
     _syncRoom();
     detached(_ensureLocalSpeakingMeter(), "speaking meter");
     detached(_syncSidetone(), "sidetone sync");
@@ -517,6 +524,7 @@ QCoro::Task<void> VoiceRoomController::_applyPttRequests() {
       co_await local->setMicrophoneEnabled(open, options);
       if (!_current(this, generation, alive)) break;
       _write({.pttActive = open, .clearError = true});
+      if (open) microphoneError_.clear();
       _syncRoom();
       detached(_syncSidetone(), "sidetone sync");
       if (open) detached(_applyMicGain(), "microphone gain");

@@ -26,6 +26,17 @@ namespace qorvel {
 
 Q_LOGGING_CATEGORY(lcVoice, "qorvel.voice")
 
+QString microphoneFailureText(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const livekit::LiveKitError& e) {
+    // The device's own reason ("没有可用的麦克风"), not the network text.
+    if (e.code() == livekit::LiveKitError::Code::deviceUnavailable && !e.message().isEmpty()) return e.message();
+  } catch (...) {
+  }
+  return failureText(error);
+}
+
 QString deviceFailureDetail(const std::exception_ptr& error) {
   if (!error) return {};
   try {
@@ -345,6 +356,7 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
         if (auto local = room->localParticipant()) {
           co_await local->setMicrophoneEnabled(true, _audioCaptureOptions());
           if (!_current(this, generation, alive)) co_return;
+          _clearMicrophoneError();
           _syncRoom();
           detached(_ensureLocalSpeakingMeter(), "speaking meter");
           detached(_applyMicGain(), "microphone gain");
@@ -354,9 +366,7 @@ QCoro::Task<void> VoiceRoomController::connect(Channel channel, std::optional<QS
       }
       if (micFailure) {
         if (!_current(this, generation, alive)) co_return;
-        qCWarning(lcVoice) << "first microphone failed:" << deviceFailureDetail(micFailure);
-        _write(
-            {.error = QStringLiteral("麦克风权限被拒绝或设备不可用：") + failureText(micFailure)});
+        _setMicrophoneError(QStringLiteral("麦克风权限被拒绝或设备不可用："), micFailure);
       }
     }
 

@@ -217,6 +217,8 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   void _persistAudioPreferences();
   std::shared_ptr<livekit::RemoteParticipant> _remoteParticipant(const QString& identity) const;
   void _setMicrophoneError(const QString& prefix, std::exception_ptr error);
+  // A microphone that starts takes its own earlier failure off the banner (and nothing else).
+  void _clearMicrophoneError();
 
   std::unique_ptr<VoiceRoomNotices> notices_;
   std::shared_ptr<VoiceHost> voiceHost_;
@@ -231,6 +233,7 @@ class VoiceRoomController : public state::Notifier<VoiceRoomState> {
   std::shared_ptr<ChatRealtimeClient> voiceChat_;
   std::shared_ptr<void> pttSubscription_;
   bool pendingCaptureRestart_ = false;
+  QString microphoneError_;  // the banner text of the last microphone failure
 
   std::shared_ptr<livekit::LocalAudioTrack> meterTrack_;
   std::shared_ptr<livekit::AudioVisualizer> meterVisualizer_;

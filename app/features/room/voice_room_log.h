@@ -16,4 +16,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcVoice)
 // (their text may carry the address).
 QString deviceFailureDetail(const std::exception_ptr& error);
 
+// What a microphone failure tells the user: the device's reason when the device is missing or
+// failed to open, else the general failure text.
+QString microphoneFailureText(const std::exception_ptr& error);
+
 }  // namespace qorvel

@@ -375,6 +375,25 @@ TEST_F(VoiceRoomLifecycleTest, AFailedFirstMicrophoneStaysConnectedWithThePrefix
   EXPECT_EQ(voiceHost->cues, QStringList{"join"});
 }
 
+// Without a capture device the banner names the device's reason, and a microphone that works
+// later takes it away; a failure of another kind stays.
+TEST_F(VoiceRoomLifecycleTest, AMissingMicrophoneSaysSoAndClearsOnceItStarts) {
+  engine->control().failNext("setMicrophoneEnabled", "没有可用的麦克风", livekit::LiveKitError::Code::deviceUnavailable);
+  join("7");
+  EXPECT_EQ(st().error, QStringLiteral("麦克风权限被拒绝或设备不可用：没有可用的麦克风"));
+  awaitTask(voice().toggleMicrophone());
+  EXPECT_TRUE(st().microphoneEnabled);
+  EXPECT_FALSE(st().error.has_value());
+
+  awaitTask(voice().toggleMicrophone());  // off
+  engine->control().failNext("setMicrophoneEnabled", "没有可用的麦克风", livekit::LiveKitError::Code::deviceUnavailable);
+  awaitTask(voice().toggleMicrophone());
+  EXPECT_EQ(st().error, QStringLiteral("无法切换麦克风：没有可用的麦克风"));
+  engine->control().failNext("setMicrophoneEnabled", "busy");
+  awaitTask(voice().toggleMicrophone());
+  EXPECT_EQ(st().error, "无法切换麦克风：" + kGeneric);
+}
+
 TEST_F(VoiceRoomLifecycleTest, ACarriedDeafenOrPushToTalkJoinsWithTheMicrophoneOff) {
   awaitTask(voice().toggleDeafen());  // while idle
   join("A");

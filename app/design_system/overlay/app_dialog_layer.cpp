@@ -1,6 +1,7 @@
 #include "design_system/overlay/app_dialog_layer.h"
 
 #include "design_system/overlay/app_dialog.h"
+#include "design_system/overlay/app_notice.h"
 #include "design_system/widgets/element_colors.h"
 
 #include <QApplication>
@@ -46,6 +47,12 @@ QWidget* firstEditor(QWidget* dialog) {
   return nullptr;
 }
 
+// A notice raised while a dialog is open must still be seen: it stays above the layer.
+void keepNoticeAbove(QWidget* window) {
+  auto* notice = window->findChild<AppNoticeBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (notice && notice->isVisible()) notice->raise();
+}
+
 }  // namespace
 
 AppDialogLayer::AppDialogLayer(QWidget* window) : QWidget(window) {
@@ -86,6 +93,7 @@ void AppDialogLayer::push(AppDialog* dialog) {
   setGeometry(parentWidget()->rect());
   show();
   raise();
+  keepNoticeAbove(parentWidget());
   dialog->show();
   dialog->raise();
   layoutDialogs();
@@ -144,8 +152,9 @@ bool AppDialogLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());
   } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) {
-    // Stay above anything the window gains while a dialog is open.
+    // Stay above anything the window gains while a dialog is open (the notice above all).
     raise();
+    keepNoticeAbove(parentWidget());
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "design_system/overlay/app_notice.h"
 
+#include "design_system/overlay/app_dialog.h"
 #include "design_system/overlay/app_dialog_layer.h"
 #include "design_system/widgets/element_colors.h"
 #include "design_system/widgets/element_text.h"
@@ -23,6 +24,8 @@ constexpr qreal kRadius = 4;  // the theme's notice corner
 AppNoticeBar::AppNoticeBar(QWidget* window) : QWidget(window) {
   setObjectName(QStringLiteral("qorvelNoticeBar"));
   setAttribute(Qt::WA_TranslucentBackground);
+  // It has no action and lies over open dialogs: clicks go to what is under it.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 14, 16, 14);
   label_ = new QLabel(this);
@@ -52,11 +55,8 @@ void AppNoticeBar::showText(const QString& text) {
   setAccessibleName(text);
   place();
   show();
+  // Above the dialogs and sheets too: a failure told while one is open must be seen.
   raise();
-  // Dialogs stay above the notice.
-  if (AppDialogLayer* layer = AppDialogLayer::existing(this); layer && layer->isVisible()) {
-    layer->raise();
-  }
   timer_.start();
 }
 
@@ -80,7 +80,13 @@ void AppNoticeBar::place() {
   const int w = qMin(available, qMin(kMaxWidth, qMax(kMinWidth, natural)));
   const int h =
       layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : sizeHint().height();
-  setGeometry((window->width() - w) / 2, window->height() - kMargin - h, w, h);
+  // Over an open bottom sheet it sits above the sheet when there is room, not on its buttons.
+  int bottom = window->height() - kMargin;
+  if (AppDialogLayer* layer = AppDialogLayer::existing(this); layer && layer->isVisible()) {
+    if (AppDialog* top = layer->topDialog(); top && top->bottomSheet() && top->y() - kMargin - h >= kMargin)
+      bottom = top->y() - kMargin;
+  }
+  setGeometry((window->width() - w) / 2, bottom - h, w, h);
 }
 
 bool AppNoticeBar::eventFilter(QObject* watched, QEvent* event) {

@@ -37,6 +37,27 @@ TEST_F(VoicePreferencesTest, AnOpenRoomTakesEveryVoiceValueOfTheRecord) {
   EXPECT_EQ(hostCalls("zandrel/mic_gain").last(), R"(zandrel/mic_gain setGain {"gain": 0.5})");
 }
 
+// The share volume reaches an open room too, and the record ends as the page set it: the
+// room's calls store its own, older values on the way, and one of them may fail.
+TEST_F(VoicePreferencesTest, TheShareVolumeReachesTheRoomAndTheRecordEndsAsSet) {
+  join("7");
+  awaitTask(updateVoicePreferences(*container, changed({.screenShareVolume = 0.4})));
+  EXPECT_DOUBLE_EQ(st().screenShareVolume, 0.4);
+  EXPECT_DOUBLE_EQ(prefs().screenShareVolume, 0.4);
+
+  // Push-to-talk cannot start its key hook: the calls after it still run, and the record
+  // keeps what the page chose.
+  host.script("app/windows_ptt/methods", "start", channels::MethodReply::error("FAILED", "no hook"));
+  awaitTask(updateVoicePreferences(*container, changed({.screenShareVolume = 0.7,
+                                                        .sidetoneVolume = 0.6,
+                                                        .transmissionMode = TransmissionMode::pushToTalk})));
+  EXPECT_DOUBLE_EQ(st().screenShareVolume, 0.7);
+  EXPECT_DOUBLE_EQ(st().sidetoneVolume, 0.6);
+  EXPECT_DOUBLE_EQ(prefs().screenShareVolume, 0.7);
+  EXPECT_DOUBLE_EQ(prefs().sidetoneVolume, 0.6);
+  EXPECT_EQ(prefs().transmissionMode, TransmissionMode::pushToTalk);
+}
+
 TEST_F(VoicePreferencesTest, ARoomStillConnectingIsHandedTheValuesToo) {
   scriptJoin("7", /*holdToken=*/true);
   auto connected = start(voice().connect(voiceChannel("7")));

@@ -22,35 +22,47 @@ MemberTile::MemberTile(CommunityMember member, QList<MemberMenuEntry> entries,
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 6, 4, 6);
   row->setSpacing(12);
-  const std::optional<QColor> dot =
-      member_.online ? std::optional<QColor>(AppTheme::current().semantic.success) : std::nullopt;
-  avatar_ = new AppAvatar(member_.nickname, member_.avatarUrl, kAvatarRadius, dot, this);
+  avatar_ = new AppAvatar(member_.nickname, member_.avatarUrl, kAvatarRadius, std::nullopt, this);
   row->addWidget(avatar_, 0, Qt::AlignVCenter);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* name = new PaintedText(
+  name_ = new PaintedText(
       AppTheme::current().text.titleSmall.font(), [] { return AppTheme::current().colors.onSurface; }, 1, this);
-  name->setObjectName(QStringLiteral("memberName"));
-  name->setText(member_.nickname);
-  texts->addWidget(name);
-  const std::optional<QString> activity = memberActivityLabel(member_);
-  activity_ = activity.has_value();
-  const bool primary = activity_;
+  name_->setObjectName(QStringLiteral("memberName"));
+  texts->addWidget(name_);
   subtitle_ = new PaintedText(
       AppTheme::current().text.bodySmall.font(),
-      [primary] { return primary ? AppTheme::current().colors.primary : AppTheme::current().colors.onSurfaceVariant; },
+      [this] { return activity_ ? AppTheme::current().colors.primary : AppTheme::current().colors.onSurfaceVariant; },
       1, this);
   subtitle_->setObjectName(QStringLiteral("memberSubtitle"));
-  subtitle_->setText(activity.value_or(memberRoleLabel(member_.role)));
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
 
-  if (!entries_.isEmpty()) {
-    menuButton_ = new AppIconButton(AppIconKind::moreVert, QStringLiteral("成员操作"), [this] { openMenu(); }, this);
-    menuButton_->setObjectName(QStringLiteral("memberMenuButton"));
-    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
-  }
+  menuButton_ = new AppIconButton(AppIconKind::moreVert, QStringLiteral("成员操作"), [this] { openMenu(); }, this);
+  menuButton_->setObjectName(QStringLiteral("memberMenuButton"));
+  row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+  render();
+}
+
+void MemberTile::setMember(CommunityMember member, QList<MemberMenuEntry> entries) {
+  member_ = std::move(member);
+  entries_ = std::move(entries);
+  render();
+}
+
+void MemberTile::render() {
+  const std::optional<QColor> dot =
+      member_.online ? std::optional<QColor>(AppTheme::current().semantic.success) : std::nullopt;
+  avatar_->setName(member_.nickname);
+  avatar_->setImageUrl(member_.avatarUrl);
+  avatar_->setStatusColor(dot);
+  name_->setText(member_.nickname);
+  const std::optional<QString> activity = memberActivityLabel(member_);
+  activity_ = activity.has_value();
+  subtitle_->setText(activity.value_or(memberRoleLabel(member_.role)));
+  subtitle_->update();
+  menuButton_->setVisible(!entries_.isEmpty());
 }
 
 QString MemberTile::subtitle() const { return subtitle_->text(); }
@@ -62,7 +74,7 @@ QStringList MemberTile::menuLabels() const {
 }
 
 QMenu* MemberTile::openMenu() {
-  if (menuButton_ == nullptr) return nullptr;
+  if (entries_.isEmpty()) return nullptr;
   QList<AppMenuItem> items;
   for (const MemberMenuEntry& entry : entries_) items.append({entry.code, entry.label});
   QPointer<MemberTile> self(this);

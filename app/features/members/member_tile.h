@@ -28,12 +28,14 @@ class MemberTile : public QWidget {
              std::function<void(const QString& code, const CommunityMember& member)> onChosen,
              QWidget* parent = nullptr);
 
+  // A refresh updates the row in place, so a menu open on it stays open.
+  void setMember(CommunityMember member, QList<MemberMenuEntry> entries);
   const CommunityMember& member() const { return member_; }
   QString subtitle() const;
   bool activityShown() const { return activity_; }
   AppAvatar* avatar() const { return avatar_; }
   // The menu button; null when the viewer may not manage this member.
-  AppIconButton* menuButton() const { return menuButton_; }
+  AppIconButton* menuButton() const { return entries_.isEmpty() ? nullptr : menuButton_; }
   QStringList menuLabels() const;
   // Opens the member menu (what the button does).
   QMenu* openMenu();
@@ -42,7 +44,10 @@ class MemberTile : public QWidget {
   CommunityMember member_;
   QList<MemberMenuEntry> entries_;
   std::function<void(const QString&, const CommunityMember&)> onChosen_;
+  void render();
+
   AppAvatar* avatar_;
+  PaintedText* name_;
   PaintedText* subtitle_;
   AppIconButton* menuButton_ = nullptr;
   bool activity_ = false;

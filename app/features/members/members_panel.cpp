@@ -14,6 +14,7 @@
 #include "features/members/member_rules.h"
 #include "features/members/member_tile.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -143,13 +144,21 @@ MemberTile* MembersPanel::tile(const QString& userId) const {
 }
 
 QList<MemberTile*> MembersPanel::tiles() const {
-  return body_ ? body_->findChildren<MemberTile*>() : QList<MemberTile*>();
+  // In the order shown.
+  QList<MemberTile*> out;
+  if (view_ != View::list || !scroll_ || !scroll_->widget()) return out;
+  const QLayout* column = scroll_->widget()->layout();
+  for (int i = 0; i < column->count(); ++i)
+    if (auto* tile = qobject_cast<MemberTile*>(column->itemAt(i)->widget())) out << tile;
+  return out;
 }
 
 QStringList MembersPanel::sectionTitles() const {
   QStringList titles;
-  if (body_)
-    for (QLabel* heading : body_->findChildren<QLabel*>(QStringLiteral("memberSection"))) titles << heading->text();
+  if (view_ != View::list || !scroll_ || !scroll_->widget()) return titles;
+  const QLayout* column = scroll_->widget()->layout();
+  for (int i = 0; i < column->count(); ++i)
+    if (auto* heading = qobject_cast<QLabel*>(column->itemAt(i)->widget())) titles << heading->text();
   return titles;
 }
 
@@ -171,6 +180,12 @@ void MembersPanel::render() {
     next = new AppEmptyState(appIcon(AppIconKind::group), QStringLiteral("暂无成员"),
                              QStringLiteral("邀请好友加入你的服务器。"), nullptr, this);
   } else {
+    // A list over a list: the rows are kept by identity and updated in place, so a refresh
+    // leaves an open member menu and the scroll position alone.
+    if (view_ == View::list && body_ && body_.data() == scroll_.data()) {
+      fillList(*members_);
+      return;
+    }
     view_ = View::list;
     next = buildList(*members_);
   }
@@ -199,6 +214,26 @@ QWidget* MembersPanel::buildList(const QList<CommunityMember>& members) {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 8);
   column->setSpacing(0);
+  scroll->setWidget(content);
+  scroll_ = scroll;
+  fillList(members);
+  return scroll;
+}
+
+void MembersPanel::fillList(const QList<CommunityMember>& members) {
+  QWidget* content = scroll_->widget();
+  auto* column = static_cast<QVBoxLayout*>(content->layout());
+  while (QLayoutItem* item = column->takeAt(0)) delete item;  // the widgets stay
+  QHash<QString, MemberTile*> kept;
+  for (MemberTile* tile : content->findChildren<MemberTile*>(QString(), Qt::FindDirectChildrenOnly))
+    kept.insert(tile->member().userId, tile);
+  const auto drop = [](QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+  };
+  for (QLabel* heading : content->findChildren<QLabel*>(QStringLiteral("memberSection"), Qt::FindDirectChildrenOnly))
+    drop(heading);
 
   const AuthState auth = container_.read(authProvider);
   const std::optional<QString> viewerId = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
@@ -210,15 +245,22 @@ QWidget* MembersPanel::buildList(const QList<CommunityMember>& members) {
   auto addSection = [&](const QString& title, const QList<CommunityMember>& list) {
     if (list.isEmpty()) return;
     column->addWidget(sectionHeading(title + QString::number(list.size()), content));
-    for (const CommunityMember& member : list)
-      column->addWidget(new MemberTile(member, memberMenuEntries(role_, viewerId, member), onChosen, content));
+    for (const CommunityMember& member : list) {
+      QList<MemberMenuEntry> entries = memberMenuEntries(role_, viewerId, member);
+      MemberTile* tile = kept.take(member.userId);
+      if (tile) {
+        tile->setMember(member, std::move(entries));
+      } else {
+        tile = new MemberTile(member, std::move(entries), onChosen, content);
+      }
+      column->addWidget(tile);
+      tile->show();
+    }
   };
   addSection(QStringLiteral("在线 — "), sections.online);
   addSection(QStringLiteral("离线 — "), sections.offline);
   column->addStretch(1);
-  scroll->setWidget(content);
-  scroll_ = scroll;
-  return scroll;
+  for (MemberTile* gone : std::as_const(kept)) drop(gone);
 }
 
 void MembersPanel::runMemberAction(const QString& code, const CommunityMember& member) {

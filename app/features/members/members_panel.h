@@ -72,6 +72,7 @@ class MembersPanel : public QFrame {
   void tick();
   void render();
   QWidget* buildList(const QList<CommunityMember>& members);
+  void fillList(const QList<CommunityMember>& members);
   void runMemberAction(const QString& code, const CommunityMember& member);
   QCoro::Task<void> _changeRole(CommunityMember member);
   QCoro::Task<void> _kick(CommunityMember member);

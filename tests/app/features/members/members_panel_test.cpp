@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,38 @@ TEST_F(MembersPanelTest, RefreshesSilentlyOnItsTimerAndHidesItsFailures) {
   server.on("GET", "/api/v1/communities/c1/members", membersReply(Json::array({memberJson("m", "Max", "member", true)})));
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel->tiles().size() == 1; }, 3000));
   EXPECT_EQ(panel->sectionTitles(), QStringList({"在线 — 1"}));
+}
+
+// A silent refresh keeps each row by identity and updates it in place: a member menu open on
+// a row stays open, and a changed row shows its new values.
+TEST_F(MembersPanelTest, AnOpenMemberMenuSurvivesTheRefresh) {
+  server.on("GET", "/api/v1/communities/c1/members", membersReply(kSquad));
+  open("owner");
+  ASSERT_TRUE(awaitView(MembersPanel::View::list));
+  MemberTile* max = panel->tile("m");
+  ASSERT_NE(max, nullptr);
+  QPointer<QMenu> menu = max->openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu && menu->isVisible(); }, 3000));
+
+  Json changed = kSquad;
+  changed[3] = memberJson("m", "Maxim", "member", false);  // renamed and gone offline
+  changed.erase(changed.begin() + 4);                      // Nia left
+  changed.push_back(memberJson("z", "Zoe", "member", true));
+  server.on("GET", "/api/v1/communities/c1/members", membersReply(changed));
+  const int before = server.requestCount();
+  panel->refreshTimer().setInterval(30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() > before && panel->tile("z") != nullptr; }, 3000));
+  panel->refreshTimer().stop();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->tile("m"), max);
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(max->member().nickname, QStringLiteral("Maxim"));
+  EXPECT_EQ(panel->tile("n"), nullptr);
+  EXPECT_EQ(panel->tiles().size(), 5);
+  EXPECT_EQ(panel->sectionTitles(), QStringList({"在线 — 3", "离线 — 2"}));
+  menu->close();
 }
 
 TEST_F(MembersPanelTest, ATickWhileLoadingIsSkipped) {

@@ -118,7 +118,7 @@ QCoro::Task<void> AuthController::signOut() {
   if (alive.expired()) co_return;
   co_await _forgetToken();
   if (alive.expired()) co_return;
-  setState(AuthState::signedOut());
+  setState(AuthState::signedOutByUserRequest());
 }
 
 QCoro::Task<bool> AuthController::updateNickname(QString nickname) {

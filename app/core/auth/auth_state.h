@@ -16,6 +16,9 @@ struct AuthState {
   std::optional<AppUser> user{};  // only while signed in
   bool busy = false;              // a sign-in, registration, nickname or avatar request runs
   std::optional<QString> error{};  // the user-facing text of the last failure
+  // Signed out by the user's own sign-out, not bounced: the next sign-in does not return to
+  // the page it happened on.
+  bool signedOutByUser = false;
 
   struct Changes {
     std::optional<bool> busy{};
@@ -33,6 +36,11 @@ struct AuthState {
   static AuthState signedInAs(AppUser user) { return {AuthStatus::signedIn, std::move(user), false, std::nullopt}; }
   static AuthState signedOut(std::optional<QString> error = std::nullopt) {
     return {AuthStatus::signedOut, std::nullopt, false, std::move(error)};
+  }
+  static AuthState signedOutByUserRequest() {
+    AuthState state = signedOut();
+    state.signedOutByUser = true;
+    return state;
   }
 };
 

@@ -26,6 +26,8 @@ std::optional<QString> signInGate(const AuthState& auth, const router::RouteStat
       return kLoading;
     case AuthStatus::signedOut:
       if (at == kAuth || at.startsWith(QStringLiteral("/join/"))) return std::nullopt;
+      // The page a user signed out on is not one to come back to.
+      if (auth.signedOutByUser) return kAuth;
       return kAuth + QStringLiteral("?redirect=") +
              QString::fromLatin1(QUrl::toPercentEncoding(target.location));
     case AuthStatus::signedIn:

@@ -135,6 +135,7 @@ TEST_F(AuthControllerTest, SignOutHappensEvenWhenLogoutFails) {
             "Bearer stored");  // sent while the token was set
   EXPECT_EQ(auth().status, AuthStatus::signedOut);
   EXPECT_FALSE(auth().error.has_value());
+  EXPECT_TRUE(auth().signedOutByUser);  // so the gate does not come back to the page
   EXPECT_FALSE(store->token.has_value());
   EXPECT_FALSE(session().token.has_value());
 }

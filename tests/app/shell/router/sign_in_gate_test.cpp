@@ -20,6 +20,7 @@ struct GateRow {
   AuthStatus status;
   const char* location;
   std::optional<QString> expected;
+  bool signedOutByUser = false;
 };
 
 class SignInGate : public ::testing::TestWithParam<GateRow> {};
@@ -28,6 +29,7 @@ TEST_P(SignInGate, SendsEachLocationWhereItBelongs) {
   const GateRow& row = GetParam();
   AuthState auth;
   auth.status = row.status;
+  auth.signedOutByUser = row.signedOutByUser;
   EXPECT_EQ(signInGate(auth, at(row.location)), row.expected) << row.location;
 }
 
@@ -43,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         GateRow{AuthStatus::signedOut, "/loading", "/auth?redirect=%2Floading"},
         GateRow{AuthStatus::signedOut, "/channels/42?x=1",
                 "/auth?redirect=%2Fchannels%2F42%3Fx%3D1"},
+        // A sign-out of the user's own drops the page it happened on.
+        GateRow{AuthStatus::signedOut, "/settings", "/auth", true},
+        GateRow{AuthStatus::signedOut, "/auth", none, true},
+        GateRow{AuthStatus::signedOut, "/join/ABCD", none, true},
         GateRow{AuthStatus::signedIn, "/auth?redirect=%2Fchannels%2F42%3Fx%3D1",
                 "/channels/42?x=1"},
         GateRow{AuthStatus::signedIn, "/auth", "/channels"},

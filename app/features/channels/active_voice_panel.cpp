@@ -7,6 +7,7 @@
 #include "design_system/widgets/speaking_mic_icon.h"
 #include "design_system/widgets/voice_mic_button.h"
 #include "design_system/widgets/voice_status_badge.h"
+#include "features/room/global_voice_bar_hold.h"
 #include "features/room/voice_room_controller.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@ ActiveVoicePanel::ActiveVoicePanel(state::Container& container, bool compact, Ac
   setObjectName(QStringLiteral("ActiveVoicePanel"));
   setCursor(Qt::PointingHandCursor);
   setAccessibleDescription(QStringLiteral("button"));
+  // One set of voice controls per screen: while this card shows, the global voice bar does not.
+  new GlobalVoiceBarHold(container_, this);
 
   badge_ = new VoiceStatusBadge({.size = 32, .glyph = 18, .radius = 8, .tint = 0.16}, this);
   status_ = new QLabel(this);

@@ -180,12 +180,14 @@ void GlobalVoiceBar::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void GlobalVoiceBar::openRoom() {
-  if (!view_.channel) return;
+  // The room's channel as it is now (a password set since the bar was drawn included).
+  const std::optional<Channel> channel = container_.read(voiceRoomProvider).channel;
+  if (!channel) return;
   const auto router = container_.read(pageRouterProvider);
   if (!router) return;
   // Replaces the location: the bar is a way back into the room, not a step forward.
-  router->go(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(view_.channel->id)),
-             std::any(*view_.channel));
+  router->go(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(channel->id)),
+             std::any(*channel));
 }
 
 void GlobalVoiceBar::changeEvent(QEvent* event) {

@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kSteps = 1000;  // the slider is continuous; this is its resolution
 constexpr int kLongPressMs = 500;
+// Leaving the button or the popup hides it only after this long: the pointer crosses the
+// gap between them on its way up.
+constexpr int kLeaveGraceMs = 300;
 
 QString percentText(double value) {
   return QString::number(std::lround(value * 100.0)) + QLatin1Char('%');
@@ -56,6 +59,15 @@ HoverVolumeControl::HoverVolumeControl(QWidget* child, QString label, double max
     pickDevice();
   });
 
+  leaveGrace_ = new QTimer(this);
+  leaveGrace_->setSingleShot(true);
+  leaveGrace_->setInterval(kLeaveGraceMs);
+  connect(leaveGrace_, &QTimer::timeout, this, [this] {
+    if (dragging_ || pinned_ || pointerOverControl() || pointerOverPopup()) return;
+    hovering_ = false;
+    sync();
+  });
+
   popup_ = new QFrame(nullptr);
   popup_->setObjectName(QStringLiteral("VolumePopup"));
   popup_->setProperty("surface", QStringLiteral("raised"));
@@ -81,6 +93,7 @@ HoverVolumeControl::HoverVolumeControl(QWidget* child, QString label, double max
   device_->setIconSize(16);
   column->addWidget(device_, 0, Qt::AlignHCenter);
   popup_->installEventFilter(this);
+  slider_->installEventFilter(this);
   popup_->hide();
 
   connect(slider_, &QSlider::sliderPressed, this, [this] {
@@ -171,6 +184,7 @@ void HoverVolumeControl::placePopup() {
 
 void HoverVolumeControl::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
+  leaveGrace_->stop();
   hovering_ = true;
   sync();
 }
@@ -178,8 +192,7 @@ void HoverVolumeControl::enterEvent(QEnterEvent* event) {
 void HoverVolumeControl::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
   if (dragging_ || pinned_ || pointerOverPopup()) return;
-  hovering_ = false;
-  sync();
+  leaveGrace_->start();
 }
 
 void HoverVolumeControl::hideEvent(QHideEvent* event) {
@@ -199,23 +212,28 @@ void HoverVolumeControl::resizeEvent(QResizeEvent* event) {
 
 bool HoverVolumeControl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == popup_) {
-    if (event->type() == QEvent::Leave && !dragging_ && !pinned_ && !pointerOverControl()) {
-      hovering_ = false;
-      sync();
+    if (event->type() == QEvent::Enter) leaveGrace_->stop();
+    if (event->type() == QEvent::Leave && !dragging_ && !pinned_ && !pointerOverControl()) leaveGrace_->start();
+    return false;
+  }
+  if (watched == slider_) {
+    // Keyboard focus moving on from the slider, out of the control: no longer pinned.
+    if (event->type() == QEvent::FocusOut) {
+      QWidget* next = QApplication::focusWidget();
+      if (!next || (next != child_ && !popup_->isAncestorOf(next))) setPinned(false);
     }
     return false;
   }
   if (watched != child_) return false;
   switch (event->type()) {
     case QEvent::ContextMenu:
+      // A right click arrives as a press and a context-menu event: only the latter picks, so
+      // one click opens one picker (the menu key picks the same way).
       pickDevice();
       return true;
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::RightButton) {
-        pickDevice();
-        return true;
-      }
+      if (mouse->button() == Qt::RightButton) return true;  // no tap
       if (mouse->button() == Qt::LeftButton) {
         longPressFired_ = false;
         longPress_->start();

@@ -15,8 +15,8 @@ class AppIconButton;
 
 // Wraps a dock button with a volume popup: a small card over the button with the value, a
 // vertical slider and a device button. The popup shows while the pointer is over the control
-// (or the popup), while its slider is dragged, and while the control holds the keyboard
-// focus. A right click or a long press on the control picks a device.
+// (or the popup, with a short grace for the gap between them), while its slider is dragged,
+// and while the control or its slider holds the keyboard focus. A right click or a long press on the control picks a device.
 class HoverVolumeControl : public QWidget {
   Q_OBJECT
 
@@ -71,6 +71,7 @@ class HoverVolumeControl : public QWidget {
   QSlider* slider_ = nullptr;
   AppIconButton* device_ = nullptr;
   QTimer* longPress_ = nullptr;
+  QTimer* leaveGrace_ = nullptr;
   bool hovering_ = false;
   bool dragging_ = false;
   bool pinned_ = false;

@@ -68,6 +68,12 @@ const Channel& currentChannel(const VoiceRoomState& state, const Channel& pageCh
   return state.channel ? *state.channel : pageChannel;
 }
 
+std::optional<Channel> movedToChannel(const VoiceRoomState& state, const Channel& pageChannel, bool wasOnPageChannel) {
+  if (!wasOnPageChannel || !state.channel || state.channel->id == pageChannel.id || !isActive(state.status))
+    return std::nullopt;
+  return state.channel;
+}
+
 bool isManager(const VoiceRoomState& state, const Channel& pageChannel) {
   const QString& role = currentChannel(state, pageChannel).communityRole;
   return role == QLatin1String("owner") || role == QLatin1String("admin");

@@ -28,6 +28,10 @@ QString rttText(const VoiceRoomState& state);
 QColor latencyColor(const VoiceRoomState& state, const AppColorScheme& colors);
 // The channel the lock and password actions work on: the state's, else the page's.
 const Channel& currentChannel(const VoiceRoomState& state, const Channel& pageChannel);
+// The channel the page moves on to: the room's, once the room that was on the page's channel
+// went on in another one (a moderator moved the user); none otherwise, so a join the lock gate
+// refused, which leaves the old room in place, does not take the page over.
+std::optional<Channel> movedToChannel(const VoiceRoomState& state, const Channel& pageChannel, bool wasOnPageChannel);
 // Owners and admins of the current channel's community.
 bool isManager(const VoiceRoomState& state, const Channel& pageChannel);
 // The first participant sharing a screen.

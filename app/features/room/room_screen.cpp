@@ -13,7 +13,7 @@
 #include "features/room/audio_settings_dialog.h"
 #include "features/room/channel_password_dialog.h"
 #include "features/room/disconnected_dock.h"
-#include "features/room/hide_global_voice_bar.h"
+#include "features/room/global_voice_bar_hold.h"
 #include "features/room/hover_volume_control.h"
 #include "features/room/room_calls.h"
 #include "features/room/room_chat_panel.h"
@@ -94,8 +94,7 @@ RoomScreen::RoomScreen(state::Container& container, Channel channel, std::functi
 
 RoomScreen::~RoomScreen() {
   roomSubscription_.close();
-  // The voice connection goes on; only the global voice bar comes back.
-  if (started_) container_.notifier(hideGlobalVoiceBarProvider).set(false);
+  // The voice connection goes on; the bar hold, a child, gives the global voice bar back.
 }
 
 void RoomScreen::setRoutePop(std::function<bool()> tryPop) {
@@ -390,6 +389,9 @@ void RoomScreen::_toggleScreenShare() {
 
 void RoomScreen::render() {
   const VoiceRoomState& s = container_.read(voiceRoomProvider);
+  // Moved by a moderator: the page goes on with the room's new channel.
+  if (std::optional<Channel> moved = room_rules::movedToChannel(s, channel_, onPageChannel_)) channel_ = *moved;
+  if (s.channel) onPageChannel_ = s.channel->id == channel_.id;
   renderTitleBar(s);
 
   banner_->setVisible(s.error.has_value());
@@ -534,7 +536,8 @@ void RoomScreen::showEvent(QShowEvent* event) {
   // After the first frame, and only while the page is still shown.
   QTimer::singleShot(0, this, [this] {
     if (!isVisible()) return;
-    container_.notifier(hideGlobalVoiceBarProvider).set(true);
+    // Only while the page is shown: pages opened over it keep the bar.
+    new GlobalVoiceBarHold(container_, this);
     detached(_connect(), "room join");
   });
 }

@@ -127,6 +127,7 @@ class RoomScreen : public QWidget {
 
   state::Container& container_;
   Channel channel_;
+  bool onPageChannel_ = false;  // the room was last seen on the page's channel
   VoiceRoomController& voiceRoom_;
   std::function<void()> onExit_;
   std::function<bool()> tryPop_;

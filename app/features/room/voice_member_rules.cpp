@@ -20,6 +20,8 @@ bool canModerateVoiceTarget(const std::optional<QString>& viewerRole, const std:
 QString voiceRoleChipText(const std::optional<QString>& role) {
   if (role == QStringLiteral("owner")) return QStringLiteral("频道主");
   if (role == QStringLiteral("admin")) return QStringLiteral("管理员");
+  // An unknown role is not shown as the lowest one.
+  if (!role || role->isEmpty()) return {};
   return QStringLiteral("成员");
 }
 

@@ -12,7 +12,7 @@ namespace qorvel {
 // ("owner" over "admin" over anyone else); nobody acts on a member without a known role.
 bool canModerateVoiceTarget(const std::optional<QString>& viewerRole, const std::optional<QString>& targetRole);
 
-// The role chip of the member sheet.
+// The role chip of the member sheet; empty (no chip) when the role is unknown.
 QString voiceRoleChipText(const std::optional<QString>& role);
 
 // The status line of a member's tile, and of the member sheet (which names the share in full).

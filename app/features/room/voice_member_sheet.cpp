@@ -127,6 +127,13 @@ AdminActionTile::AdminActionTile(AppIconKind icon, QString label, std::function<
   setSizePolicy(policy);
 }
 
+void AdminActionTile::setOnTap(std::function<void()> onTap) {
+  onTap_ = std::move(onTap);
+  if (onTap_) setCursor(Qt::PointingHandCursor);
+  else unsetCursor();
+  update();
+}
+
 int AdminActionTile::heightForWidth(int width) const { return qRound(width / kActionTileAspect); }
 
 QSize AdminActionTile::sizeHint() const { return {140, heightForWidth(140)}; }
@@ -261,14 +268,16 @@ VoiceMemberSheet::VoiceMemberSheet(state::Container& container, ParticipantView 
     tiles_ << tile;
   };
   if (offer.moderate) add(AppIconKind::microphoneOff, QStringLiteral("服务器闭麦"), voice_member_action::mute, true, false);
-  if (offer.moderate)
-    add(AppIconKind::stopScreenShare, QStringLiteral("停止共享"), voice_member_action::stopShare, member_.screenSharing,
-        false);
+  if (offer.moderate) {
+    add(AppIconKind::stopScreenShare, QStringLiteral("停止共享"), voice_member_action::stopShare, false, false);
+    stopShare_ = tiles_.last();
+  }
   if (offer.move) add(AppIconKind::moveChannel, QStringLiteral("移动频道"), voice_member_action::move, true, false);
   if (offer.moderate) add(AppIconKind::personRemove, QStringLiteral("移出频道"), voice_member_action::remove, true, true);
   actionsHeading_->setVisible(offer.moderate || offer.move);
   actions_->setVisible(offer.moderate || offer.move);
   unmute_->setVisible(offer.moderate);
+  render();
 }
 
 void VoiceMemberSheet::render() {
@@ -283,8 +292,14 @@ void VoiceMemberSheet::render() {
   avatar_->setStatusColor(member_.speaking ? std::optional<QColor>(theme.semantic.speaking) : std::nullopt);
   name_->setText(member_.name + (member_.isLocal ? QStringLiteral("（我）") : QString()));
   role_->setText(voiceRoleChipText(member_.role));
+  role_->setVisible(!role_->text().isEmpty());
   static_cast<Dot*>(dot_)->setColor(member_.speaking ? theme.semantic.speaking : theme.semantic.success);
   status_->setText(voiceMemberSheetStatus(member_));
+  // A member without a share cannot have it stopped; the sheet follows them while open.
+  if (stopShare_ && stopShare_->tappable() != member_.screenSharing)
+    stopShare_->setOnTap(member_.screenSharing
+                             ? std::function<void()>([this] { emit actionChosen(voice_member_action::stopShare); })
+                             : std::function<void()>());
 
   double shown;
   if (member_.isLocal) {

@@ -30,6 +30,8 @@ class AdminActionTile : public QWidget {
 
   const QString& label() const { return label_; }
   bool tappable() const { return static_cast<bool>(onTap_); }
+  // Absent: faded and inert.
+  void setOnTap(std::function<void()> onTap);
   bool danger() const { return danger_; }
 
   bool hasHeightForWidth() const override { return true; }
@@ -99,6 +101,7 @@ class VoiceMemberSheet : public QWidget {
   AdminActionGrid* actions_ = nullptr;
   QWidget* unmute_ = nullptr;
   QList<AdminActionTile*> tiles_;
+  AdminActionTile* stopShare_ = nullptr;  // follows whether the member shares
   int glyphKind_ = -1;
 };
 

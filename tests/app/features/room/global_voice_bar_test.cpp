@@ -64,9 +64,9 @@ TEST_F(GlobalVoiceBarTest, HiddenWhileIdleAndOnTheRoomPage) {
   EXPECT_FALSE(shown());
   join("v1");
   EXPECT_TRUE(shown());
-  container->notifier(hideGlobalVoiceBarProvider).set(true);
+  container->notifier(hideGlobalVoiceBarProvider).hold(this, true);
   EXPECT_FALSE(shown());
-  container->notifier(hideGlobalVoiceBarProvider).set(false);
+  container->notifier(hideGlobalVoiceBarProvider).hold(this, false);
   EXPECT_TRUE(shown());
   save("connected");
   testing::awaitTask(voice().leave());
@@ -197,6 +197,14 @@ TEST_F(GlobalVoiceBarTest, ATapOnTheBarReplacesThePageWithTheRoom) {
   const auto* channel = std::any_cast<Channel>(&router->state()->extra);
   ASSERT_NE(channel, nullptr);
   EXPECT_EQ(channel->id, QStringLiteral("v1"));
+  // The room's channel as it is at the tap: a password set since the bar drew is carried.
+  router->go(QStringLiteral("/settings"));
+  Channel locked = *st().channel;
+  locked.hasPassword = true;
+  setRoom([&](VoiceRoomState::Changes& c) { c.channel = locked; });
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 3, bar->height() / 2));
+  ASSERT_NE(std::any_cast<Channel>(&router->state()->extra), nullptr);
+  EXPECT_TRUE(std::any_cast<Channel>(&router->state()->extra)->hasPassword);
   // A tap on a button is the button's only.
   router->go(QStringLiteral("/settings"));
   bar->leaveButton()->click();

@@ -24,6 +24,7 @@
 #include "tests/app/features/room/voice_room_fixture.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +61,13 @@ class RoomScreenTest : public VoiceRoomFixture {
     Channel c = voiceChannel(id);
     c.hasPassword = true;
     return c;
+  }
+  // A right click as the window system delivers it: through the window, so Qt adds its
+  // context-menu event as it does for a person's click.
+  void rightClick(QWidget* target) {
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, target->mapTo(window, target->rect().center()));
+    drain();
   }
   AppDialog* topDialog() {
     auto* layer = AppDialogLayer::existing(screen.get());
@@ -104,15 +112,82 @@ TEST_F(RoomScreenTest, AShownPageJoinsAndClosingItKeepsTheSession) {
   EXPECT_TRUE(container->read(hideGlobalVoiceBarProvider));
   EXPECT_EQ(engine->rooms().size(), 1);
 
-  // Shown again (another tab, a restored window): still the one join.
+  // Shown again (another tab, a restored window): still the one join. The bar is hidden
+  // only while the page is shown, as under a page opened over it.
   screen->hide();
+  EXPECT_FALSE(container->read(hideGlobalVoiceBarProvider));
   screen->show();
   drain();
+  EXPECT_TRUE(container->read(hideGlobalVoiceBarProvider));
   EXPECT_EQ(engine->rooms().size(), 1);
 
   screen.reset();
   EXPECT_FALSE(container->read(hideGlobalVoiceBarProvider));
   EXPECT_EQ(st().status, VoiceConnectionStatus::connected);
+}
+
+// A room page replacing another holds the bar hidden before the old one goes.
+TEST_F(RoomScreenTest, APageReplacingAnotherKeepsTheBarHidden) {
+  scriptJoin("v1");
+  screen = std::make_unique<RoomScreen>(*container, voiceChannel("v1"));
+  screen->show();
+  ASSERT_TRUE(waitFor([&] { return container->read(hideGlobalVoiceBarProvider); }));
+  auto next = std::make_unique<RoomScreen>(*container, voiceChannel("v1"));
+  next->show();
+  drain();
+  screen.reset();
+  EXPECT_TRUE(container->read(hideGlobalVoiceBarProvider));
+  next.reset();
+  EXPECT_FALSE(container->read(hideGlobalVoiceBarProvider));
+}
+
+// A member moved by a moderator: the page goes on with the new channel, while a join the lock
+// gate refuses (the old room stays) does not take the page over.
+TEST_F(RoomScreenTest, AMovedMembersPageFollowsTheNewChannel) {
+  scriptJoin("v1");
+  RoomScreen& page = open(voiceChannel("v1"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  auto* title = page.findChild<QLabel*>(QStringLiteral("RoomTitle"));
+  EXPECT_EQ(title->text(), QStringLiteral("Voice v1"));
+  engine->lastRoom()->injectData(R"({"type":"voice_move","ticket":"T-1"})", "voice_moderation", {});
+  drain();
+  server.on("GET", "/api/v1/communities",
+            ScriptedReply::json({{"data", Json::array({{{"id", "c1"},
+                                                        {"name", "One"},
+                                                        {"role", "member"},
+                                                        {"channels", Json::array({{{"id", "v9"},
+                                                                                   {"type", "voice"},
+                                                                                   {"name", "Nine"}}})}}})}}));
+  server.on("POST", "/api/v1/me/voice-relocation/claim",
+            ScriptedReply::json({{"data", {{"destination_channel_id", "v9"}}}}));
+  scriptJoin("v9");
+  engine->lastRoom()->simulateDisconnect(livekit::DisconnectReason::participantRemoved);
+  ASSERT_TRUE(waitFor([&] { return st().channel->id == "v9" && st().status == Status::connected; }));
+  drain();
+  EXPECT_EQ(page.channel().id, QStringLiteral("v9"));
+  EXPECT_EQ(title->text(), QStringLiteral("Nine"));
+}
+
+TEST(RoomPageRulesTest, OnlyARoomThatWasOnThePageMovesIt) {
+  const auto state = [](const char* id, VoiceConnectionStatus status) {
+    VoiceRoomState s;
+    if (id) {
+      Channel c;
+      c.id = QString::fromLatin1(id);
+      s.channel = c;
+    }
+    s.status = status;
+    return s;
+  };
+  Channel page;
+  page.id = QStringLiteral("a");
+  using S = VoiceConnectionStatus;
+  EXPECT_EQ(room_rules::movedToChannel(state("b", S::connecting), page, true)->id, QStringLiteral("b"));
+  EXPECT_EQ(room_rules::movedToChannel(state("b", S::connected), page, true)->id, QStringLiteral("b"));
+  EXPECT_FALSE(room_rules::movedToChannel(state("b", S::connected), page, false));  // a refused join
+  EXPECT_FALSE(room_rules::movedToChannel(state("a", S::connected), page, true));
+  EXPECT_FALSE(room_rules::movedToChannel(state("b", S::disconnected), page, true));
+  EXPECT_FALSE(room_rules::movedToChannel(state(nullptr, S::idle), page, true));
 }
 
 TEST_F(RoomScreenTest, AFailedJoinShowsItsText) {
@@ -368,16 +443,72 @@ TEST_F(RoomScreenTest, TheVolumePopupStaysWhileDraggedAndClosesAtTheEnd) {
   EXPECT_FALSE(control->hovering());
 }
 
+// The pointer crosses the gap between button and popup slowly: leaving the button does not
+// close the popup at once, and reaching the popup keeps it; leaving both closes it.
+TEST_F(RoomScreenTest, TheVolumePopupWaitsForThePointerToCrossTheGap) {
+  scriptJoin("v");
+  RoomScreen& page = open(voiceChannel("v"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  HoverVolumeControl* control = page.outputVolume();
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(control, &enter);
+  ASSERT_TRUE(control->popupShown());
+  QWidget* popup = control->popup();
+  ASSERT_GT(control->mapToGlobal(QPoint(0, 0)).y() - popup->mapToGlobal(QPoint(0, popup->height())).y(), 0);
+  // In the gap: neither over the button nor over the popup yet.
+  const QPoint gap = control->mapToGlobal(QPoint(control->width() / 2, -1));
+  QCursor::setPos(gap);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(control, &leave);
+  EXPECT_TRUE(control->popupShown());
+  QCursor::setPos(popup->mapToGlobal(popup->rect().center()));
+  QEnterEvent enterPopup(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(popup, &enterPopup);
+  QTest::qWait(450);
+  EXPECT_TRUE(control->popupShown());
+  // Off both: it closes after the grace.
+  QCursor::setPos(page.mapToGlobal(QPoint(5, 5)));
+  QEvent leavePopup(QEvent::Leave);
+  QCoreApplication::sendEvent(popup, &leavePopup);
+  ASSERT_TRUE(waitFor([&] { return !control->popupShown(); }));
+}
+
+// Keyboard focus pins the popup; focus moving on from its slider to elsewhere unpins it.
+TEST_F(RoomScreenTest, TheVolumePopupUnpinsWhenFocusLeavesItsSlider) {
+  scriptJoin("v");
+  RoomScreen& page = open(voiceChannel("v"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  page.activateWindow();
+  HoverVolumeControl* control = page.outputVolume();
+  control->child()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitFor([&] { return control->pinned() && control->popupShown(); }));
+  control->slider()->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(control->pinned());
+  page.leaveButton()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitFor([&] { return !control->pinned(); }));
+}
+
 TEST_F(RoomScreenTest, ARightClickWithoutDevicesShowsTheNotice) {
   engine->setAudioOutputs({});
   scriptJoin("v");
   RoomScreen& page = open(voiceChannel("v"));
   ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
   ASSERT_TRUE(st().audioOutputs.isEmpty());
-  QTest::mouseClick(page.deafenButton(), Qt::RightButton);
-  drain();
+  rightClick(page.deafenButton());
   EXPECT_EQ(AppNoticeBar::forWindow(&page)->text(), "未检测到扬声器");
   EXPECT_FALSE(st().deafened);  // a right click is no tap
+}
+
+// A right click reaches the button as a press and a context-menu event: one picker opens.
+TEST_F(RoomScreenTest, ARightClickOnADockButtonOpensOnePicker) {
+  scriptJoin("v");
+  RoomScreen& page = open(voiceChannel("v"));
+  ASSERT_TRUE(waitFor([&] { return st().status == Status::connected; }));
+  ASSERT_FALSE(st().audioOutputs.isEmpty());
+  rightClick(page.deafenButton());
+  ASSERT_NE(topDialog(), nullptr);
+  EXPECT_EQ(AppDialogLayer::existing(&page)->dialogs().size(), 1);
+  EXPECT_FALSE(st().deafened);
 }
 
 // ---- the title bar ------------------------------------------------------------------------------

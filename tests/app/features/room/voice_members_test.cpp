@@ -18,6 +18,7 @@
 #include "tests/support/screenshot.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace qorvel::test {
@@ -90,7 +91,10 @@ TEST(VoiceMemberRulesTest, TextsForStatusRolesAndQuestions) {
   EXPECT_EQ(voiceRoleChipText(QStringLiteral("owner")), QStringLiteral("频道主"));
   EXPECT_EQ(voiceRoleChipText(QStringLiteral("admin")), QStringLiteral("管理员"));
   EXPECT_EQ(voiceRoleChipText(QStringLiteral("member")), QStringLiteral("成员"));
-  EXPECT_EQ(voiceRoleChipText(std::nullopt), QStringLiteral("成员"));
+  // An unknown role shows no chip rather than the lowest rank.
+  EXPECT_EQ(voiceRoleChipText(std::nullopt), QString());
+  EXPECT_EQ(voiceRoleChipText(QString()), QString());
+  EXPECT_EQ(voiceRoleChipText(QStringLiteral("guest")), QStringLiteral("成员"));
 
   EXPECT_EQ(voiceModerationQuestion("mute", "Bo"), QStringLiteral("管理员静音 Bo？对方本次及重新加入时都不能发言。"));
   EXPECT_EQ(voiceModerationQuestion("unmute", "Bo"), QStringLiteral("解除 Bo 的管理员静音？对方仍需自行开启麦克风。"));
@@ -225,7 +229,10 @@ TEST_F(VoiceMemberSheetTest, AnOwnerGetsEveryActionOnAnAdmin) {
 TEST_F(VoiceMemberSheetTest, AnAdminOnlyMovesOtherAdminsAndMembersWithoutARole) {
   joinWithOthers("admin");
   EXPECT_EQ(VoiceMemberSheet(*container, view("bo"), true, "admin").actionLabels(), QStringList{"移动频道"});
-  EXPECT_EQ(VoiceMemberSheet(*container, view("cy"), true, "admin").actionLabels(), QStringList{"移动频道"});
+  VoiceMemberSheet cy(*container, view("cy"), true, "admin");
+  EXPECT_EQ(cy.actionLabels(), QStringList{"移动频道"});
+  EXPECT_TRUE(cy.roleText().isEmpty());  // Cy's role is unknown: no chip
+  EXPECT_TRUE(cy.findChild<QLabel*>(QStringLiteral("VoiceMemberSheetRole"))->isHidden());
   EXPECT_TRUE(VoiceMemberSheet(*container, view("bo"), false, "member").actionLabels().isEmpty());
 }
 
@@ -269,6 +276,26 @@ TEST_F(VoiceMemberSheetTest, AMemberWhoLeavesStaysAsLastSeen) {
   EXPECT_EQ(sheet.nameText(), QStringLiteral("Bo2"));
   EXPECT_EQ(sheet.member().identity, QStringLiteral("bo"));
   EXPECT_EQ(sheet.actionLabels().size(), 5);
+}
+
+// "停止共享" follows the member while the sheet is open: it wakes when they start sharing and
+// greys out when they stop.
+TEST_F(VoiceMemberSheetTest, StopShareFollowsTheMembersShareWhileOpen) {
+  joinWithOthers("owner");
+  VoiceMemberSheet sheet(*container, view("bo"), true, "owner");
+  AdminActionTile* stop = sheet.actionTile("停止共享");
+  ASSERT_NE(stop, nullptr);
+  EXPECT_FALSE(stop->tappable());
+  auto share = bo->publishTrack(livekit::TrackKind::video, livekit::TrackSource::screenShare);
+  ASSERT_TRUE(waitFor([&] { return stop->tappable(); }));
+  QStringList chosen;
+  QObject::connect(&sheet, &VoiceMemberSheet::actionChosen, [&](const QString& key) { chosen << key; });
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_EQ(chosen, QStringList{"stop-share"});
+  bo->unpublishTrack(share);
+  ASSERT_TRUE(waitFor([&] { return !stop->tappable(); }));
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_EQ(chosen.size(), 1);
 }
 
 // The action tiles are 1.55 times as wide as high, two to a row 8 apart, at every window size: a

@@ -85,12 +85,20 @@ TEST(VoiceRoomStateTest, LocalSpeakingNeedsTheMicrophoneAndALevelOrTheLocalFlag)
   EXPECT_FALSE(s.localSpeaking());
 }
 
-TEST(HideGlobalVoiceBarTest, StartsShownAndFollowsTheRoomPage) {
+TEST(HideGlobalVoiceBarTest, StartsShownAndStaysHiddenWhileAnyHolderHoldsIt) {
   state::Container container;
+  auto& flag = container.notifier(hideGlobalVoiceBarProvider);
+  const int first = 0, second = 0;
   EXPECT_FALSE(container.read(hideGlobalVoiceBarProvider));
-  container.notifier(hideGlobalVoiceBarProvider).set(true);
+  flag.hold(&first, true);
   EXPECT_TRUE(container.read(hideGlobalVoiceBarProvider));
-  container.notifier(hideGlobalVoiceBarProvider).set(false);
+  // A page replaced by another: the new one holds before the old one lets go.
+  flag.hold(&second, true);
+  flag.hold(&first, false);
+  EXPECT_TRUE(container.read(hideGlobalVoiceBarProvider));
+  flag.hold(&second, false);
+  EXPECT_FALSE(container.read(hideGlobalVoiceBarProvider));
+  flag.hold(&second, false);
   EXPECT_FALSE(container.read(hideGlobalVoiceBarProvider));
 }
 

@@ -15,6 +15,7 @@
 #include "host/qt_texts.h"
 #include "host/single_instance.h"
 #include "host/tray/qt_tray_shell.h"
+#include "host/window_system_start.h"
 #include "platform/channels/messenger.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcHost, "qorvel.host")
@@ -50,7 +52,9 @@ struct Utf8Arguments {
 int runHost(int argc, char** argv) {
   installCrashLogging();
   const Utf8Arguments arguments(argc, argv);
+  std::optional<WindowSystemStart> windowSystemStart(std::in_place);
   QApplication application(argc, argv);
+  windowSystemStart.reset();
   // Qt's painter spreads antialiased fills of more than a few dozen lines over the
   // global pool, up to a thread per core, each kept 30 s when idle; two serve this
   // program's small fills. Long work (the app's image preparation) has a pool of its own.

@@ -21,11 +21,17 @@ class HostWindow : public QWidget, public TitleBar {
 
   QWidget* content() const { return content_; }
 
-  // Linux window managers draw the frame themselves: the choice is kept, not applied.
-  void setTitleBarTheme(bool dark) override { darkTitleBar_ = dark; }
+  // The window manager draws the frame: it is told the theme's variant, now and whenever the
+  // window is made anew.
+  bool setTitleBarTheme(bool dark) override;
   bool darkTitleBar() const { return darkTitleBar_; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  void _applyTitleBarTheme();
+
   QWidget* content_;
   bool darkTitleBar_ = true;
 };

@@ -13,6 +13,10 @@ SingleInstance::~SingleInstance() { release(); }
 
 SingleInstance::Claim SingleInstance::claim() {
   release();
+  if (name_.isEmpty()) {
+    error_ = QStringLiteral("no folder of the user's own for the lock");
+    return Claim::Failed;
+  }
   lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
   // Only a lock whose process is gone counts as stale, however old it is.
   lock_->setStaleLockTime(0);

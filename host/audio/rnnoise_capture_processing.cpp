@@ -1,5 +1,7 @@
 #include "host/audio/rnnoise_capture_processing.h"
 
+#include "host/audio/rnnoise_denoiser.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,7 @@ constexpr float kScale = 32768.0f;
 }  // namespace
 
 RnnoiseCaptureProcessing& RnnoiseCaptureProcessing::instance() {
-  static auto* processing = new RnnoiseCaptureProcessing;
+  static auto* processing = new RnnoiseCaptureProcessing(&makeRnnoiseDenoiser);
   return *processing;
 }
 

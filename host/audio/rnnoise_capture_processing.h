@@ -23,8 +23,8 @@ class FrameDenoiser {
 
 // The denoiser as a capture post-processor, mixing denoised and original sound by the wet
 // amount. It is configured but kept disabled and never installed: configuring it is
-// acknowledged and logged and leaves the sound as it is. Without a denoiser model (none is
-// built in on this system) it has no state and passes every block through.
+// acknowledged and logged and leaves the sound as it is. Without a denoiser (the factory makes
+// none) it has no state and passes every block through.
 class RnnoiseCaptureProcessing final : public DenoiseProcessor, public livekit::CaptureProcessing {
  public:
   // Makes a denoiser state; null when none can be made.

@@ -19,6 +19,7 @@ enum class KeyTransition { down, up };
 class KeyboardHook {
  public:
   using KeyCallback = std::function<void(KeyTransition, const KeyRecord&)>;
+  using LostCallback = std::function<void()>;
   struct InstallResult {
     bool installed = false;
     qint64 errorCode = 0;  // the system's error when not installed
@@ -27,6 +28,9 @@ class KeyboardHook {
   virtual ~KeyboardHook() = default;
   virtual InstallResult install(KeyCallback onKey) = 0;
   virtual void uninstall() = 0;
+  // Called when an installed hook stops seeing keys by itself (its display went away); it
+  // sees none until installed again. A hook that cannot be lost never calls it.
+  virtual void setLostCallback(LostCallback onLost) { (void)onLost; }
 };
 
 }  // namespace qorvel::host

@@ -10,6 +10,7 @@ PushToTalkHandler::PushToTalkHandler(channels::Messenger* messenger, KeyboardHoo
     : methods_(messenger, c::kMethodsChannel), events_(messenger, c::kEventsChannel), hook_(hook) {
   methods_.setMethodCallHandler(
       [this](const auto& call, auto result) { handle(call, std::move(result)); });
+  hook_->setLostCallback([this] { onHookLost(); });
   events_.setStreamHandler({
       .onListen = [this](const channels::Value&, channels::EventSink sink) { sink_ = sink; },
       .onCancel = [this](const channels::Value&) { sink_.reset(); },
@@ -17,6 +18,7 @@ PushToTalkHandler::PushToTalkHandler(channels::Messenger* messenger, KeyboardHoo
 }
 
 PushToTalkHandler::~PushToTalkHandler() {
+  hook_->setLostCallback({});
   stop();
   methods_.setMethodCallHandler({});
 }
@@ -64,6 +66,13 @@ void PushToTalkHandler::stop() {
     hook_->uninstall();
     hooked_ = false;
   }
+  watchedKey_ = 0;
+}
+
+void PushToTalkHandler::onHookLost() {
+  // Its release can no longer be seen: a held key counts as released, and nothing listens.
+  releaseHeldKey();
+  hooked_ = false;
   watchedKey_ = 0;
 }
 

@@ -26,6 +26,7 @@ class PushToTalkHandler {
   void handle(const channels::MethodCall& call, std::unique_ptr<channels::MethodResult> result);
   void start(qint32 virtualKey, channels::MethodResult& result);
   void onKey(KeyTransition transition, const KeyRecord& record);
+  void onHookLost();
   void releaseHeldKey();
   void emitKeyEvent(const QString& type, const KeyRecord& record);
 

@@ -2,11 +2,13 @@
 
 namespace qorvel::host {
 
-// The main window's title-bar colours (best effort where the system has none).
+// The main window's title-bar colours.
 class TitleBar {
  public:
   virtual ~TitleBar() = default;
-  virtual void setTitleBarTheme(bool dark) = 0;
+  // Kept and applied (now, or when the window is made); false when the window system takes
+  // no theme for the title bar, so that the channel can say so.
+  virtual bool setTitleBarTheme(bool dark) = 0;
 };
 
 }  // namespace qorvel::host

@@ -21,7 +21,8 @@ void WindowStyleHandler::handle(const channels::MethodCall& call,
   if (call.method != c::window_style::kSetTitleBarTheme) return result->notImplemented();
   const bool* dark = call.arguments.ifBool();
   if (!dark) return result->error(c::kInvalidArgument, c::window_style::kExpectedBoolean);
-  titleBar_->setTitleBarTheme(*dark);
+  // Said as it is: a window system that takes no theme has none to set.
+  if (!titleBar_->setTitleBarTheme(*dark)) return result->notImplemented();
   result->success();
 }
 

@@ -17,9 +17,17 @@ DeferredKeyboardHook::DeferredKeyboardHook(Maker maker) : maker_(std::move(maker
 DeferredKeyboardHook::~DeferredKeyboardHook() = default;
 
 KeyboardHook::InstallResult DeferredKeyboardHook::install(KeyCallback onKey) {
-  if (!hook_) hook_ = maker_();
+  if (!hook_) {
+    hook_ = maker_();
+    if (hook_) hook_->setLostCallback(onLost_);
+  }
   if (!hook_) return {.installed = false, .errorCode = keyboard_hook_error::kNoDeviceModule};
   return hook_->install(std::move(onKey));
+}
+
+void DeferredKeyboardHook::setLostCallback(LostCallback onLost) {
+  onLost_ = std::move(onLost);
+  if (hook_) hook_->setLostCallback(onLost_);
 }
 
 void DeferredKeyboardHook::uninstall() {

@@ -17,10 +17,12 @@ class DeferredKeyboardHook final : public KeyboardHook {
   ~DeferredKeyboardHook() override;
 
   InstallResult install(KeyCallback onKey) override;
+  void setLostCallback(LostCallback onLost) override;
   void uninstall() override;
 
  private:
   Maker maker_;
+  LostCallback onLost_;
   std::unique_ptr<KeyboardHook> hook_;
 };
 

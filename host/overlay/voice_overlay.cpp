@@ -35,13 +35,29 @@ VoiceOverlay::~VoiceOverlay() {
   window_.reset();
 }
 
+namespace {
+
+// Qt keeps a scaled screen's origin in native pixels and divides only its size.
+QRect nativeGeometry(const QScreen* screen) {
+  const QRect g = screen->geometry();
+  return {g.topLeft(), (QSizeF(g.size()) * screen->devicePixelRatio()).toSize()};
+}
+
+// A native rectangle on `screen` in Qt's coordinates: measured from the screen's origin and
+// divided by its ratio.
+QRect toScreenCoordinates(const QRect& native, const QScreen* screen) {
+  const double ratio = screen->devicePixelRatio();
+  if (ratio <= 0 || ratio == 1.0) return native;
+  const QPoint origin = screen->geometry().topLeft();
+  const QPointF offset = QPointF(native.topLeft() - origin) / ratio;
+  return {origin + offset.toPoint(), (QSizeF(native.size()) / ratio).toSize()};
+}
+
+}  // namespace
+
 QList<QRect> VoiceOverlay::screenMonitors() {
   QList<QRect> monitors;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect g = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
-    monitors << QRect(g.topLeft() * ratio, g.size() * ratio);
-  }
+  for (const QScreen* screen : QGuiApplication::screens()) monitors << nativeGeometry(screen);
   return monitors;
 }
 
@@ -74,13 +90,15 @@ void VoiceOverlay::_reevaluate() {
     window_->hide();
     return;
   }
-  // Native pixels back to the window's own coordinates.
+  // Placed and drawn in native pixels, as the monitors and the game's window are measured;
+  // then put into Qt's coordinates of the screen it stands on.
   QRect geometry =
       overlay::overlayGeometry(monitor, state_.scale, state_.position, int(state_.members.size()));
-  if (const QScreen* screen = QGuiApplication::screenAt(monitor.center())) {
-    const double ratio = screen->devicePixelRatio();
-    if (ratio > 0 && ratio != 1.0)
-      geometry = QRect(geometry.topLeft() / ratio, geometry.size() / ratio);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (nativeGeometry(screen).contains(geometry.center())) {
+      geometry = toScreenCoordinates(geometry, screen);
+      break;
+    }
   }
   if (avatars_) {
     for (const OverlayMember& member : state_.members) avatars_->request(member.avatarUrl);

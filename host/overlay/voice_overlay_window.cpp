@@ -36,7 +36,11 @@ void VoiceOverlayWindow::paintEvent(QPaintEvent*) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  overlay::paintVoiceOverlay(painter, size(), members_, scale_, opacity_, avatar_);
+  // The rows are measured in native pixels, as the window was sized.
+  const double ratio = devicePixelRatioF();
+  painter.scale(1 / ratio, 1 / ratio);
+  overlay::paintVoiceOverlay(painter, (QSizeF(size()) * ratio).toSize(), members_, scale_, opacity_,
+                             avatar_);
 }
 
 }  // namespace qorvel::host

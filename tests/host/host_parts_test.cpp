@@ -38,7 +38,9 @@ TEST(HostParts, ServeEveryChannelWhileTheyLiveAndNoneAfter) {
     EXPECT_EQ(call(link, channel, "noSuchMethod"), "notImplemented") << channel.toStdString();
 
   // Bound to this window, and the denoise channel to the event log given.
-  EXPECT_EQ(call(link, contracts::window_style::kChannel, "setTitleBarTheme", false), "success null");
+  // The offscreen platform has no window manager to tell: kept, and said to be unserved.
+  EXPECT_EQ(call(link, contracts::window_style::kChannel, "setTitleBarTheme", false),
+            "notImplemented");
   EXPECT_FALSE(window.darkTitleBar());
   EXPECT_EQ(call(link, contracts::ai_denoise::kChannel, "configure",
                  channels::ValueMap{{"enabled", true}, {"wet", 0.55}}),

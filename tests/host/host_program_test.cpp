@@ -1,3 +1,5 @@
+#include "tests/support/fake_x_desktop.h"
+#include "tests/support/window_manager_service.h"
 #include "tests/support/xvfb_service.h"
 
 #include <QDir>
@@ -58,6 +60,16 @@ class HostProgramTest : public ::testing::Test {
       if (line.size() > 20 && line.mid(20).startsWith(event) && line[10] == ' ') ++n;
     }
     return n;
+  }
+
+  // The last of the host's lines in app.log (its events, not the application's lines).
+  QByteArray lastEvent() const {
+    QFile file(logsFolder() + "/app.log");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray last;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (line.size() > 20 && line[10] == ' ' && line[19] == ' ') last = line.mid(20).trimmed();
+    return last;
   }
 
   static void stop(QProcess& program) {
@@ -218,6 +230,137 @@ TEST_F(HostProgramTest, EndsWithCodeOneWhenItCannotKeepToOneInstance) {
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 1);
   EXPECT_EQ(countEvents("crash_logging_installed"), 1);
+}
+
+TEST_F(HostProgramTest, WithoutADisplayEndsWithCodeOneAndOneLineAndNoCrashReport) {
+  env_.remove("DISPLAY");
+  env_.remove("WAYLAND_DISPLAY");
+  env_.remove("QT_QPA_PLATFORM");  // the desktop's own platform: X11
+  auto program = start();
+  ASSERT_TRUE(program->waitForFinished(30000));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 1);
+  QFile err(dir_.filePath("stderr-1.txt"));
+  ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+  const QByteArray text = err.readAll();
+  EXPECT_EQ(text.count('\n'), 1) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("qorvel: cannot start: no window system could be reached"))
+      << text.toStdString();
+  EXPECT_TRUE(QDir(logsFolder()).entryList({"crash-*"}, QDir::Files).isEmpty());
+  EXPECT_EQ(countEvents("crash_logging_installed"), 1);
+}
+
+// The program on a desktop: a private X server, a window manager and the tray host in its panel.
+class HostProgramOnADesktop : public HostProgramTest {
+ protected:
+  void SetUp() override {
+    HostProgramTest::SetUp();
+    if (x_.missing()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x_.running()) << x_.error().toStdString();
+    wm_ = std::make_unique<testing::WindowManagerService>(x_.display(), dir_.path());
+    if (wm_->missing()) GTEST_SKIP() << "jwm is not installed";
+    desktop_ = std::make_unique<testing::FakeDesktop>(x_.display());
+    ASSERT_TRUE(desktop_->ok());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return desktop_->selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 20000))
+        << "the tray host did not come up";
+    env_.insert("QT_QPA_PLATFORM", "xcb");
+    env_.insert("DISPLAY", x_.display());
+  }
+
+  // The program's windows that are shown, by the process id that Qt writes on each.
+  std::vector<xcb_window_t> shownWindowsOf(qint64 pid) {
+    std::vector<xcb_window_t> found;
+    for (const xcb_window_t w : desktop_->tree())
+      if (desktop_->cardinal(w, "_NET_WM_PID") == pid && desktop_->viewable(w)) found.push_back(w);
+    return found;
+  }
+  xcb_window_t mainWindowOf(qint64 pid) {
+    for (const xcb_window_t w : shownWindowsOf(pid))
+      if (desktop_->text(w, "WM_NAME") == "Qorvel" && desktop_->place(w).width >= 640) return w;
+    return XCB_WINDOW_NONE;
+  }
+  // The tray icon: the program's small window inside the tray host's panel.
+  xcb_window_t trayIconOf(qint64 pid) {
+    for (const xcb_window_t w : shownWindowsOf(pid)) {
+      const testing::FakeDesktop::Place p = desktop_->place(w);
+      if (p.width <= 64 && p.height <= 64 && p.y >= 1080 - 40) return w;
+    }
+    return XCB_WINDOW_NONE;
+  }
+  // The menu that opened: a shown window of the program apart from the main window and the icon.
+  xcb_window_t popupOf(qint64 pid, xcb_window_t main, xcb_window_t icon) {
+    for (const xcb_window_t w : shownWindowsOf(pid))
+      if (w != main && w != icon && desktop_->place(w).height >= 30) return w;
+    return XCB_WINDOW_NONE;
+  }
+  void clickCentre(xcb_window_t w, uint8_t button = 1) {
+    const testing::FakeDesktop::Place p = desktop_->place(w);
+    desktop_->click(p.x + p.width / 2, p.y + p.height / 2, button);
+  }
+
+  testing::XvfbService x_;
+  std::unique_ptr<testing::WindowManagerService> wm_;
+  std::unique_ptr<testing::FakeDesktop> desktop_;
+};
+
+TEST_F(HostProgramOnADesktop, TheTrayIconShowsTheWindowComesBackWithItsHostAndItsMenuQuitsCleanly) {
+  auto program = start();
+  const qint64 pid = program->processId();
+  xcb_window_t main = XCB_WINDOW_NONE;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (main = mainWindowOf(pid)) != 0; }, 30000));
+  xcb_window_t icon = XCB_WINDOW_NONE;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIconOf(pid)) != 0; }, 20000))
+      << "no tray icon";
+
+  // Minimised, then a click on the icon brings the window back, in front.
+  desktop_->requestIconic(main);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop_->viewable(main); }, 10000));
+  clickCentre(icon);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return desktop_->viewable(main) && desktop_->active() == main; }, 10000));
+
+  // The tray host goes and comes back: the icon is added to the new one.
+  wm_->stop();
+  wm_->start();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return desktop_->selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (icon = trayIconOf(pid)) != 0; }, 20000))
+      << "the icon was not re-added";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mainWindowOf(pid) != 0; }, 10000));
+  main = mainWindowOf(pid);
+
+  // Its menu: "显示窗口", a separator, "退出 Qorvel" at the bottom.
+  clickCentre(icon, 3);
+  xcb_window_t menu = XCB_WINDOW_NONE;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = popupOf(pid, main, icon)) != 0; }, 10000))
+      << "no menu";
+  const testing::FakeDesktop::Place at = desktop_->place(menu);
+  desktop_->click(at.x + at.width / 2, at.y + at.height * 4 / 5);
+  ASSERT_TRUE(program->waitForFinished(30000));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(QDir(logsFolder()).entryList({"crash-*"}, QDir::Files).isEmpty());
+  // The teardown stopped the sidetone monitor before its channel went: the host's last line.
+  EXPECT_EQ(lastEvent(), "sidetone_stopped");
+}
+
+TEST_F(HostProgramOnADesktop, ASecondStartMakesTheFirstWindowTheActiveOne) {
+  auto first = start();
+  const qint64 pid = first->processId();
+  xcb_window_t main = XCB_WINDOW_NONE;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (main = mainWindowOf(pid)) != 0; }, 30000));
+  // Another program's window comes in front.
+  const xcb_window_t other = desktop_->window(100, 100, 800, 600);
+  desktop_->requestActive(other);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return desktop_->active() == other; }, 10000));
+
+  auto second = start();
+  ASSERT_TRUE(second->waitForFinished(30000));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return desktop_->active() == main; }, 10000))
+      << "active: " << desktop_->active() << ", the first's window: " << main;
+  stop(*first);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "host/single_instance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -229,19 +231,48 @@ class ScopedEnv {
 };
 
 TEST(SingleInstanceName, IsPerUserSession) {
-  {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
-    EXPECT_EQ(singleInstanceServerName(), "/run/user/1000/Qorvel_Zandrel_SingleInstance");
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+  EXPECT_EQ(singleInstanceServerName(), "/run/user/1000/Qorvel_Zandrel_SingleInstance");
+}
+
+// Without a runtime folder: a folder of the user's own, never one another user could have
+// made in the shared temporary folder.
+TEST(SingleInstanceName, WithoutARuntimeFolderUsesAFolderOfTheUsersOwn) {
+  QTemporaryDir dir;
+  ScopedEnv temporary("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+  ScopedEnv cache("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("tmp")));
+  const QString uid = QString::number(getuid());
+  const QString inTemp = dir.filePath("tmp/qorvel-" + uid);
+  const QString inCache = dir.filePath("cache/qorvel-run");
+  const auto mode = [](const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+  };
+  for (const char* value : {"", "relative/dir"}) {  // unset, or not a valid runtime folder
+    ScopedEnv runtime("XDG_RUNTIME_DIR", value);
+    EXPECT_EQ(singleInstanceServerName(), inTemp + "/Qorvel_Zandrel_SingleInstance") << value;
+    EXPECT_EQ(mode(inTemp), 0700);
   }
-  const QString inTemp =
-      QDir::tempPath() + "/Qorvel_Zandrel_SingleInstance-" + QString::number(getuid());
-  {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
-    EXPECT_EQ(singleInstanceServerName(), inTemp);
-  }
-  {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", "relative/dir");  // not a valid runtime folder
-    EXPECT_EQ(singleInstanceServerName(), inTemp);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+  // One of the user's own that others may enter is closed to them.
+  ASSERT_EQ(::chmod(QFile::encodeName(inTemp).constData(), 0755), 0);
+  EXPECT_EQ(singleInstanceServerName(), inTemp + "/Qorvel_Zandrel_SingleInstance");
+  EXPECT_EQ(mode(inTemp), 0700);
+  // A link there (to a folder someone else chose) is not used: the cache folder's is.
+  ASSERT_TRUE(QDir(inTemp).removeRecursively());
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("elsewhere")));
+  ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), inTemp));
+  EXPECT_EQ(singleInstanceServerName(), inCache + "/Qorvel_Zandrel_SingleInstance");
+  EXPECT_EQ(mode(inCache), 0700);
+  // Another user's folder there is not used either (only root can make one to try).
+  if (getuid() == 0) {
+    ASSERT_TRUE(QFile::remove(inTemp));
+    ASSERT_TRUE(QDir().mkpath(inTemp));
+    ASSERT_EQ(::chmod(QFile::encodeName(inTemp).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(inTemp).constData(), 65534, 65534), 0);
+    // Root's own id is 0: the folder now belongs to nobody.
+    EXPECT_EQ(singleInstanceServerName(), inCache + "/Qorvel_Zandrel_SingleInstance");
   }
 }
 

@@ -2,18 +2,34 @@
 //   host_test_helper claim <name>   claims the single instance, prints "first", "second" or
 //                                   "failed", then, when first, serves until killed and prints
 //                                   "show" for each request to show the window
+//   host_test_helper overlay <display> <png>  a voice overlay with three members over the game
+//                                   that <display> says is active; once it shows, prints
+//                                   "shown x y w h" (Qt's coordinates) and saves its picture
+//   host_test_helper title-bar      shows the main window, prints "window <id>", then for each
+//                                   line "dark" or "light" on its input sets the title bar's
+//                                   theme and prints "applied" or "unserved"
 //   host_test_helper crash <kind> [...]  installs crash logging, prints "installed", then crashes:
 //                                   write-null, read-null, jump-null, abort, pure-virtual,
 //                                   divide-by-zero, trap, bus-error, stack-overflow,
-//                                   crash-on-thread
+//                                   crash-on-thread, stack-overflow-on-thread,
+//                                   stack-overflow-on-qt-thread
+#include "host/host_window.h"
 #include "host/logging/crash_logging.h"
+#include "host/os/foreground_window.h"
+#include "host/overlay/voice_overlay.h"
+#include "host/overlay/voice_overlay_window.h"
 #include "host/single_instance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <sys/mman.h>
@@ -69,6 +85,51 @@ int claim(int argc, char** argv) {
 
 // The faults are made through volatile values, so the compiler can't see them coming (and the
 // undefined-behaviour checks of a sanitizer build don't stop them first).
+int overlay(int argc, char** argv) {
+  QApplication app(argc, argv);
+  qorvel::host::VoiceOverlay overlay(
+      nullptr, qorvel::host::createForegroundWindowProbe(QString::fromLocal8Bit(argv[2])), nullptr);
+  qorvel::host::VoiceOverlayState state;
+  state.active = true;
+  for (const char* name : {"Ann", "Bo", "Cy"})
+    state.members.push_back({.name = QString::fromLatin1(name), .avatarUrl = {}});
+  state.members[1].speaking = true;
+  overlay.refresh(state);
+  const QString picture = QString::fromLocal8Bit(argv[3]);
+  QTimer poll;
+  int polls = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = overlay.window();
+    if (!window->isVisible()) {
+      if (++polls > 100) QCoreApplication::exit(1);
+      return;
+    }
+    const QRect g = window->geometry();
+    window->grab().save(picture);
+    std::printf("shown %d %d %d %d\n", g.x(), g.y(), g.width(), g.height());
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+  });
+  poll.start(50);
+  return QCoreApplication::exec();
+}
+
+int titleBar(int argc, char** argv) {
+  QApplication app(argc, argv);
+  qorvel::host::HostWindow window;
+  window.show();
+  std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
+  std::fflush(stdout);
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) return QCoreApplication::quit();
+    const bool applied = window.setTitleBarTheme(std::strncmp(line, "dark", 4) == 0);
+    say(applied ? "applied" : "unserved");
+  });
+  return QCoreApplication::exec();
+}
+
 #define QORVEL_REAL_FAULT __attribute__((noinline, no_sanitize("undefined")))
 
 QORVEL_REAL_FAULT void writeNull() {
@@ -122,6 +183,12 @@ int crash(const char* kind) {
   if (!std::strcmp(kind, "bus-error")) return busError();
   if (!std::strcmp(kind, "stack-overflow")) return overflowStack(0);
   if (!std::strcmp(kind, "crash-on-thread")) std::thread([] { writeNull(); }).join();
+  if (!std::strcmp(kind, "stack-overflow-on-thread")) std::thread([] { overflowStack(0); }).join();
+  if (!std::strcmp(kind, "stack-overflow-on-qt-thread")) {
+    std::unique_ptr<QThread> thread(QThread::create([] { overflowStack(0); }));
+    thread->start();
+    thread->wait();
+  }
   return 3;  // no crash
 }
 
@@ -131,6 +198,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "claim") == 0) return claim(argc, argv);
   // What follows the kind is ignored (a test passes a secret there, to see it kept out).
   if (argc >= 3 && std::strcmp(argv[1], "crash") == 0) return crash(argv[2]);
-  std::fprintf(stderr, "usage: host_test_helper claim <name> | crash <kind>\n");
+  if (argc == 4 && std::strcmp(argv[1], "overlay") == 0) return overlay(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "title-bar") == 0) return titleBar(argc, argv);
+  std::fprintf(stderr,
+               "usage: host_test_helper claim <name> | overlay <display> <png> | title-bar | crash "
+               "<kind>\n");
   return 2;
 }

@@ -29,10 +29,13 @@ class XvfbService {
     if (script.exitCode() != 0 || display_.isEmpty() || pid_ <= 0)
       error_ = QString::fromUtf8(script.readAllStandardError());
   }
-  ~XvfbService() {
+  ~XvfbService() { stop(); }
+  // Ends the server (its clients lose their connections); harmless when it is gone.
+  void stop() {
     if (pid_ > 0)
       QProcess::execute(QStringLiteral(QORVEL_SOURCE_DIR "/tests/support/stop-pid"),
                         {QString::number(pid_)});
+    pid_ = 0;
   }
   XvfbService(const XvfbService&) = delete;
   XvfbService& operator=(const XvfbService&) = delete;

@@ -15,7 +15,8 @@ QCoro::Task<bool> disableWindowsAudioDucking() {
                     QStringLiteral("/t"), QStringLiteral("REG_DWORD"), QStringLiteral("/d"),
                     QStringLiteral("3"), QStringLiteral("/f")});
   auto process = qCoro(reg);
-  if (!co_await process.start()) co_return false;
+  const bool started = co_await process.start();
+  if (!started) co_return false;
   co_await process.waitForFinished(-1);
   co_return reg.exitStatus() == QProcess::NormalExit && reg.exitCode() == 0;
 }

@@ -59,7 +59,9 @@ QCoro::Task<void> VoiceOverlaySync::_pushRoom(std::shared_ptr<State> state, Voic
                                               std::uint64_t push) {
   if (state->lastActive != room.active) {
     state->lastActive = room.active;
-    if (!co_await sendVoiceOverlaySession(state->messenger, room.active)) co_return;
+    // Awaited into a local: GCC 12 never destroys the task awaited in a condition.
+    const bool sent = co_await sendVoiceOverlaySession(state->messenger, room.active);
+    if (!sent) co_return;
     // A newer room state came while the host answered: that push sends its members.
     if (push != state->lastPush) co_return;
   }

@@ -400,11 +400,14 @@ QCoro::Task<bool> VoiceRoomController::_selectDevice(livekit::MediaDevice device
 }
 
 QCoro::Task<void> VoiceRoomController::selectAudioInput(livekit::MediaDevice device) {
-  if (co_await _selectDevice(std::move(device), true)) detached(_applyMicGain(), "microphone gain");
+  // Awaited into a local: GCC 12 never destroys the task awaited in a condition.
+  const bool selected = co_await _selectDevice(std::move(device), true);
+  if (selected) detached(_applyMicGain(), "microphone gain");
 }
 
 QCoro::Task<void> VoiceRoomController::selectAudioOutput(livekit::MediaDevice device) {
-  if (co_await _selectDevice(std::move(device), false)) detached(_syncSidetone(), "sidetone sync");
+  const bool selected = co_await _selectDevice(std::move(device), false);
+  if (selected) detached(_syncSidetone(), "sidetone sync");
 }
 
 // ---- preferences --------------------------------------------------------------------------------

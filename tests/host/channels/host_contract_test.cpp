@@ -73,6 +73,14 @@ const Row kRows[] = {
     // "zandrel/window_style"
     {"themeDark", kWindowStyle, "setTitleBarTheme", true, kNull, {"setTitleBarTheme(true)"}},
     {"themeLight", kWindowStyle, "setTitleBarTheme", false, kNull, {"setTitleBarTheme(false)"}},
+    // A window system that takes no theme for the title bar: kept, and said to be unserved.
+    {"themeNoWindowManagerTheme",
+     kWindowStyle,
+     "setTitleBarTheme",
+     true,
+     kNotImplemented,
+     {"setTitleBarTheme(true)"},
+     [](HostChannels& h) { h.titleBar.applies = false; }},
     {"themeMap",
      kWindowStyle,
      "setTitleBarTheme",

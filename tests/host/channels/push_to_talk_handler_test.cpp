@@ -84,6 +84,21 @@ TEST_F(PushToTalkHandlerTest, StopWhileHeldReleasesAndUnhooks) {
   EXPECT_FALSE(host.hook.installed());
 }
 
+TEST_F(PushToTalkHandlerTest, AHookTheSystemTakesAwayReleasesTheHeldKeyAndStopsListening) {
+  start(86);
+  host.hook.key(KeyTransition::down, 86, 47);
+  host.hook.lose();
+  drain();
+  EXPECT_EQ(received, (ValueList{event("keyDown", 86, 47), event("keyUp", 86, 47)}));
+  EXPECT_EQ(host.call(kPtt, "isListening"), "success false");
+  // Started again, it installs again and watches.
+  EXPECT_EQ(start(86), "success true");
+  EXPECT_EQ(host.call(kPtt, "isListening"), "success true");
+  host.hook.key(KeyTransition::down, 86, 47);
+  drain();
+  EXPECT_EQ(received.size(), 3u);
+}
+
 TEST_F(PushToTalkHandlerTest, AFailedInstallLeavesItIdle) {
   start(86);
   host.hook.key(KeyTransition::down, 86, 47);

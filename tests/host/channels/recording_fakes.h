@@ -33,7 +33,11 @@ struct EffectLog {
 class FakeTitleBar : public TitleBar {
  public:
   explicit FakeTitleBar(EffectLog& log) : _log(log) {}
-  void setTitleBarTheme(bool dark) override { _log.add("setTitleBarTheme(" + flag(dark) + ")"); }
+  bool setTitleBarTheme(bool dark) override {
+    _log.add("setTitleBarTheme(" + flag(dark) + ")");
+    return applies;
+  }
+  bool applies = true;
 
  private:
   EffectLog& _log;
@@ -138,6 +142,12 @@ class FakeKeyboardHook : public KeyboardHook {
     _log.add("uninstall");
     _onKey = {};
   }
+  void setLostCallback(LostCallback onLost) override { _onLost = std::move(onLost); }
+  // Simulates the system taking the hook away (its display went).
+  void lose() {
+    _onKey = {};
+    if (_onLost) _onLost();
+  }
   // Simulates the system reporting a key (only while installed).
   void key(KeyTransition t, qint32 vk, qint32 scan, bool injected = false) {
     if (_onKey) _onKey(t, KeyRecord{vk, scan, injected});
@@ -148,6 +158,7 @@ class FakeKeyboardHook : public KeyboardHook {
  private:
   EffectLog& _log;
   KeyCallback _onKey;
+  LostCallback _onLost;
 };
 
 }  // namespace qorvel::host::testing

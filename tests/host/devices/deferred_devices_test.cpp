@@ -62,33 +62,43 @@ TEST(DeferredSidetoneMonitor, TakesTheRealMonitorAtTheFirstStartAndForwardsToIt)
   EffectLog log;
   FakeSidetoneMonitor real(log);
   int made = 0;
-  DeferredSidetoneMonitor monitor({}, [&]() -> SidetoneMonitor* {
-    ++made;
-    return &real;
-  });
+  QStringList lines;
+  DeferredSidetoneMonitor monitor([&](const QString& line) { lines << line; },
+                                  [&]() -> SidetoneMonitor* {
+                                    ++made;
+                                    return &real;
+                                  });
   monitor.setVolume(0.5);
   monitor.stop();
   EXPECT_EQ(made, 0);  // nothing runs: nothing to change or stop
   EXPECT_TRUE(log.effects.isEmpty());
 
+  EXPECT_EQ(lines, QStringList{"sidetone_stopped"});  // a stop logs even when nothing ran
+  lines.clear();
   EXPECT_TRUE(awaitTask(monitor.start("in", "out", 0.25)));
   monitor.setVolume(0.5);
   monitor.stop();
   real.startSucceeds = false;
   EXPECT_FALSE(awaitTask(monitor.start("", "", 1)));
   EXPECT_EQ(made, 1);
-  EXPECT_EQ(log.effects, (QStringList{"start(in,out,0.25)", "setVolume(0.5)", "stop", "start(,,1)"}));
+  EXPECT_EQ(log.effects,
+            (QStringList{"start(in,out,0.25)", "setVolume(0.5)", "stop", "start(,,1)"}));
+  EXPECT_TRUE(lines.isEmpty()) << "the real monitor writes its own lines";
 }
 
 TEST(DeferredSidetoneMonitor, WithoutTheModuleAStartIsFalseAndTheNextAsksAgain) {
   int asked = 0;
-  DeferredSidetoneMonitor monitor({}, [&]() -> SidetoneMonitor* {
-    ++asked;
-    return nullptr;
-  });
+  QStringList lines;
+  DeferredSidetoneMonitor monitor([&](const QString& line) { lines << line; },
+                                  [&]() -> SidetoneMonitor* {
+                                    ++asked;
+                                    return nullptr;
+                                  });
   EXPECT_FALSE(awaitTask(monitor.start("in", "out", 0.5)));
   EXPECT_FALSE(awaitTask(monitor.start("in", "out", 0.5)));
   EXPECT_EQ(asked, 2);
+  EXPECT_EQ(lines, (QStringList{"sidetone_stopped", "sidetone_start_failed", "sidetone_stopped",
+                                "sidetone_start_failed"}));
   monitor.stop();
 }
 

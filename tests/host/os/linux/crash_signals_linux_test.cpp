@@ -166,7 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"jump-null", SIGSEGV, "SIGSEGV", "access_violation op=dep address=0x0000000000000000\n"},
         // Reported from the handler's own stack; the fault is the push onto the guard page.
         CrashCase{"stack-overflow", SIGSEGV, "SIGSEGV", "access_violation op=write address=0x"},
-        CrashCase{"crash-on-thread", SIGSEGV, "SIGSEGV", "access_violation op=write address=0x0000000000000000\n"},
+        CrashCase{"crash-on-thread", SIGSEGV, "SIGSEGV",
+                  "access_violation op=write address=0x0000000000000000\n"},
+        // Threads started by the standard library and by Qt have signal stacks of their own too.
+        CrashCase{"stack-overflow-on-thread", SIGSEGV, "SIGSEGV",
+                  "access_violation op=write address=0x"},
+        CrashCase{"stack-overflow-on-qt-thread", SIGSEGV, "SIGSEGV",
+                  "access_violation op=write address=0x"},
         CrashCase{"abort", SIGABRT, "SIGABRT", nullptr},
         CrashCase{"pure-virtual", SIGABRT, "SIGABRT", nullptr},
         CrashCase{"divide-by-zero", SIGFPE, "SIGFPE", nullptr},

@@ -1,79 +1,14 @@
 #include "host/os/foreground_window.h"
 
+#include "tests/support/fake_x_desktop.h"
 #include "tests/support/xvfb_service.h"
 
-#include <xcb/xcb.h>
-
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace qorvel::host {
 namespace {
 
-// Plays the window manager's part on a private X server: makes windows and writes the
-// properties a window manager would.
-class FakeDesktop {
- public:
-  explicit FakeDesktop(const QString& display) {
-    connection_ = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(connection_)) return;
-    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-  }
-  ~FakeDesktop() { xcb_disconnect(connection_); }
-  bool ok() const { return screen_ != nullptr; }
-
-  xcb_atom_t atom(const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-  }
-
-  xcb_window_t window(int x, int y, int w, int h, bool map = true) {
-    const xcb_window_t id = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen_->root, int16_t(x), int16_t(y),
-                      uint16_t(w), uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen_->root_visual, 0, nullptr);
-    if (map) xcb_map_window(connection_, id);
-    sync();
-    return id;
-  }
-  void destroy(xcb_window_t id) {
-    xcb_destroy_window(connection_, id);
-    sync();
-  }
-
-  void set32(xcb_window_t w, xcb_atom_t property, xcb_atom_t type, std::vector<uint32_t> values) {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, property, type, 32,
-                        uint32_t(values.size()), values.data());
-    sync();
-  }
-  void setAtoms(xcb_window_t w, const char* property, std::vector<const char*> names) {
-    std::vector<uint32_t> atoms;
-    for (const char* n : names) atoms.push_back(atom(n));
-    set32(w, atom(property), XCB_ATOM_ATOM, atoms);
-  }
-  void setClass(xcb_window_t w, const QByteArray& instanceAndClass) {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
-                        8, uint32_t(instanceAndClass.size()), instanceAndClass.constData());
-    sync();
-  }
-  void activate(xcb_window_t w) {
-    set32(screen_->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, {w});
-  }
-
- private:
-  void sync() {
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
-
-  xcb_connection_t* connection_ = nullptr;
-  xcb_screen_t* screen_ = nullptr;
-};
+using qorvel::testing::FakeDesktop;
 
 struct ForegroundWindowOnX : ::testing::Test {
   qorvel::testing::XvfbService x{QStringLiteral("1920x1080")};

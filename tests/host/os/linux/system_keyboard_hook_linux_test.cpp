@@ -174,6 +174,18 @@ TEST_F(SystemKeyboardHookTest, ChangingTheKeyWhileHeldReleasesItAndWatchesTheNew
   EXPECT_EQ(received.back(), event("keyDown", 90, z));
 }
 
+TEST_F(SystemKeyboardHookTest, ALostDisplayReleasesTheHeldKeyAndStopsListening) {
+  ASSERT_EQ(call("start", ValueMap{{"virtualKey", 86}}), "success true");
+  keys.press('v');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, kWaitMs));
+  const int scan = keys.keycode('v') - 8;
+  xvfb.stop();
+  // The key's release can't be seen any more: it is reported released, and nothing listens.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, kWaitMs));
+  EXPECT_EQ(received, (ValueList{event("keyDown", 86, scan), event("keyUp", 86, scan)}));
+  EXPECT_EQ(call("isListening"), "success false");
+}
+
 TEST(SystemKeyboardHook, WithoutADisplayStartFailsWithItsCode) {
   const QByteArray display = qgetenv("DISPLAY");
   qunsetenv("DISPLAY");

@@ -1,0 +1,67 @@
+# Build speed: most of a compile here is parsing Qt's and the standard library's headers, and
+# most of a link is reading debug information, so both are cut where it changes nothing run.
+
+# mold (else lld) links the large test programs in a fraction of what the default linker takes.
+# Only what does not ship: this mold marks packed relocations without the version glibc's
+# loader asks for, so the program and its libraries keep the default linker and their packing.
+option(QORVEL_FAST_LINKER "Link tests and benchmarks with mold or lld when there is one" ON)
+set(QORVEL_FAST_LINKER_FLAG "")
+if(QORVEL_FAST_LINKER AND NOT WIN32)
+  include(CheckLinkerFlag)
+  foreach(linker mold lld)
+    check_linker_flag(CXX "-fuse-ld=${linker}" QORVEL_LINKER_${linker})
+    if(QORVEL_LINKER_${linker})
+      set(QORVEL_FAST_LINKER_FLAG -fuse-ld=${linker})
+      break()
+    endif()
+  endforeach()
+endif()
+
+# For the folder it is called in (tests, benchmarks): the fast linker, without packed relocations.
+macro(qorvel_use_fast_linker)
+  if(QORVEL_FAST_LINKER_FLAG)
+    get_directory_property(qorvel_link_options LINK_OPTIONS)
+    list(REMOVE_ITEM qorvel_link_options -Wl,-z,pack-relative-relocs)
+    list(APPEND qorvel_link_options ${QORVEL_FAST_LINKER_FLAG})
+    set_directory_properties(PROPERTIES LINK_OPTIONS "${qorvel_link_options}")
+  endif()
+endmacro()
+
+# "lines" keeps file and line tables only (backtraces, profilers), about a third less to compile;
+# CI sets it, a developer's build keeps full debug information.
+set(QORVEL_DEBUG_INFO "full" CACHE STRING "Debug information: full or lines")
+set_property(CACHE QORVEL_DEBUG_INFO PROPERTY STRINGS full lines)
+if(QORVEL_DEBUG_INFO STREQUAL "lines")
+  foreach(config RELWITHDEBINFO DEBUG)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+  endforeach()
+endif()
+
+# Precompiled headers: what nearly every file of a target includes, parsed once per target.
+option(QORVEL_PCH "Precompile the common Qt and standard headers" ON)
+set(QORVEL_PCH_CORE
+  <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
+  <utility> <vector>
+  <QObject> <QString> <QStringList> <QList> <QHash> <QByteArray> <QPointer> <QTimer>
+  <QDateTime> <QUrl> <QCoroTask>)
+set(QORVEL_PCH_GUI ${QORVEL_PCH_CORE} <QColor> <QImage>)
+set(QORVEL_PCH_WIDGETS ${QORVEL_PCH_GUI}
+  <QApplication> <QWidget> <QLabel> <QFrame> <QVBoxLayout> <QHBoxLayout> <QAbstractButton>
+  <QToolButton> <QLineEdit> <QScrollArea> <QPainter> <QPainterPath> <QEvent> <QMouseEvent>
+  <QVariantAnimation>)
+set(QORVEL_PCH_TESTS ${QORVEL_PCH_WIDGETS}
+  <gtest/gtest.h> <gmock/gmock.h> <QTest> <QSignalSpy> <QTemporaryDir> <QDir> <QFile>
+  <QCoreApplication>)
+
+# qorvel_precompile(target SET): SET is CORE, GUI, WIDGETS or TESTS. Worth it only for targets
+# with many files; each target builds its own header once.
+function(qorvel_precompile target set)
+  if(NOT QORVEL_PCH)
+    return()
+  endif()
+  set(headers)
+  foreach(header IN LISTS QORVEL_PCH_${set})
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()

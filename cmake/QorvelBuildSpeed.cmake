@@ -40,20 +40,23 @@ endif()
 # Precompiled headers: what nearly every file of a target includes, parsed once per target.
 option(QORVEL_PCH "Precompile the common Qt and standard headers" ON)
 set(QORVEL_PCH_CORE
-  <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
-  <utility> <vector>
-  <QObject> <QString> <QStringList> <QList> <QHash> <QByteArray> <QPointer> <QTimer>
-  <QDateTime> <QUrl> <QCoroTask>)
-set(QORVEL_PCH_GUI ${QORVEL_PCH_CORE} <QColor> <QImage>)
+  <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <optional> <stdexcept>
+  <string> <utility> <vector>
+  <QObject> <QString> <QStringView> <QStringList> <QList> <QMap> <QHash> <QSet> <QByteArray>
+  <QVariant> <QPointer> <QTimer> <QElapsedTimer> <QDateTime> <QUrl> <QDebug> <QCoroTask>
+  <QCoroSignal>)
+set(QORVEL_PCH_GUI ${QORVEL_PCH_CORE} <QColor> <QImage> <QRectF>)
 set(QORVEL_PCH_WIDGETS ${QORVEL_PCH_GUI}
   <QApplication> <QWidget> <QLabel> <QFrame> <QVBoxLayout> <QHBoxLayout> <QAbstractButton>
-  <QToolButton> <QLineEdit> <QScrollArea> <QPainter> <QPainterPath> <QEvent> <QMouseEvent>
-  <QVariantAnimation>)
-set(QORVEL_PCH_TESTS ${QORVEL_PCH_WIDGETS}
+  <QToolButton> <QLineEdit> <QScrollArea> <QMenu> <QPainter> <QPainterPath> <QPixmap> <QIcon>
+  <QFont> <QFontMetrics> <QPalette> <QTextLayout> <QEvent> <QMouseEvent> <QVariantAnimation>)
+# The application's records are read with nlohmann's JSON, which half its files include.
+set(QORVEL_PCH_APP ${QORVEL_PCH_WIDGETS} <nlohmann/json.hpp>)
+set(QORVEL_PCH_TESTS ${QORVEL_PCH_APP}
   <gtest/gtest.h> <gmock/gmock.h> <QTest> <QSignalSpy> <QTemporaryDir> <QDir> <QFile>
   <QCoreApplication>)
 
-# qorvel_precompile(target SET): SET is CORE, GUI, WIDGETS or TESTS. Worth it only for targets
+# qorvel_precompile(target SET): SET is CORE, GUI, WIDGETS, APP or TESTS. Worth it only for targets
 # with many files; each target builds its own header once.
 function(qorvel_precompile target set)
   if(NOT QORVEL_PCH)

@@ -37,6 +37,13 @@ if(QORVEL_DEBUG_INFO STREQUAL "lines")
   endforeach()
 endif()
 
+# For the test folders: their own code is mostly optimising time (gtest's and the coroutines'
+# bodies), so it builds at -Og, about half as long as -O2; the code they test keeps its level.
+macro(qorvel_test_folder)
+  qorvel_use_fast_linker()
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+endmacro()
+
 # Precompiled headers: what nearly every file of a target includes, parsed once per target.
 option(QORVEL_PCH "Precompile the common Qt and standard headers" ON)
 set(QORVEL_PCH_CORE

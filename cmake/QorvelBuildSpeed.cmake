@@ -39,13 +39,18 @@ endif()
 
 # For the test folders: their own code is mostly optimising time (gtest's and the coroutines'
 # bodies), so it builds at -Og, about half as long as -O2; the code they test keeps its level.
+# scripts/build turns this and QORVEL_PCH on for the folders it configures; a build folder made
+# before them keeps its flags, so its objects stay valid.
+option(QORVEL_TESTS_OG "Build the tests' own code at -Og" OFF)
 macro(qorvel_test_folder)
   qorvel_use_fast_linker()
-  add_compile_options($<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  if(QORVEL_TESTS_OG)
+    add_compile_options($<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  endif()
 endmacro()
 
 # Precompiled headers: what nearly every file of a target includes, parsed once per target.
-option(QORVEL_PCH "Precompile the common Qt and standard headers" ON)
+option(QORVEL_PCH "Precompile the common Qt and standard headers" OFF)
 set(QORVEL_PCH_CORE
   <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <optional> <stdexcept>
   <string> <utility> <vector>

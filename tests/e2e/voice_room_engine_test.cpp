@@ -172,9 +172,10 @@ TEST_F(VoiceRoomEngineTest, AClosedPortEndsInErrorWithNothingLeftAndALaterJoinWo
   EXPECT_TRUE(waitFor([&] { return st().microphoneEnabled; }, 10000));
 }
 
-// The engine publishes no screen yet: a share ends in the share's error text, its claim goes
-// back at once, and the room stays connected with its microphone.
-TEST_F(VoiceRoomEngineTest, AShareTheEngineCannotPublishGivesItsClaimBackAndKeepsTheRoom) {
+// A share whose source cannot be captured here (the platform capturer of this run has no
+// frames to give): the share ends as its source does, its claim goes back, and the room stays
+// connected with its microphone.
+TEST_F(VoiceRoomEngineTest, AShareWhoseSourceEndsGivesItsClaimBackAndKeepsTheRoom) {
   const QByteArray claim = "/api/v1/voice/channels/" + kChannel.toUtf8() + "/screen-share/claim";
   server.on("POST", claim, ScriptedReply::empty());
   server.on("DELETE", claim, ScriptedReply::empty());
@@ -183,12 +184,16 @@ TEST_F(VoiceRoomEngineTest, AShareTheEngineCannotPublishGivesItsClaimBackAndKeep
 
   const ScreenShareArgs args{.desktopSourceId = QStringLiteral("screen:0")};
   awaitTask(voice().setScreenShare(args), kLong);
-  EXPECT_EQ(st().error, QStringLiteral("屏幕共享失败：未能开始共享"));
-  EXPECT_FALSE(st().screenSharing);
+  ASSERT_TRUE(waitFor([&] { return !st().screenSharing; }, 10000));
   EXPECT_EQ(voice()._screenShareLeaseTimer(), nullptr);
   QStringList calls;
-  for (const RecordedRequest& r : server.requests())
-    if (r.path.contains("/screen-share/")) calls << QString(r.verb) + " " + r.path;
+  const auto shareCalls = [&] {
+    calls.clear();
+    for (const RecordedRequest& r : server.requests())
+      if (r.path.contains("/screen-share/")) calls << QString(r.verb) + " " + r.path;
+    return calls.size() >= 2;
+  };
+  ASSERT_TRUE(waitFor(shareCalls, 10000));
   EXPECT_EQ(calls, (QStringList{"POST " + QString(claim), "DELETE " + QString(claim)}));
   EXPECT_EQ(st().status, VoiceConnectionStatus::connected);
   EXPECT_TRUE(st().microphoneEnabled);
